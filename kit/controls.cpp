@@ -1,0 +1,114 @@
+#include "kit/controls.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kit {
+
+QFont pixelFont(int pixels, bool bold, const QString &family)
+{
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *makeLabel(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Labels size themselves to their text from the given corner.
+    l->move(geometry.topLeft());
+    l->resize(qMax(geometry.width(), l->sizeHint().width()), qMax(geometry.height(), l->sizeHint().height()));
+    return l;
+}
+
+QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
+                    bool readOnly)
+{
+    auto *e = new QLineEdit(text, parent);
+    e->setFont(font);
+    e->setGeometry(geometry);
+    e->setReadOnly(readOnly);
+    e->setTextMargins(0, 0, 0, 0);
+    e->setCursorPosition(0);
+    return e;
+}
+
+QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption,
+                        const QFont &font)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setFont(font);
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &caption,
+                        const QFont &font)
+{
+    auto *c = new QCheckBox(caption, parent);
+    c->setFont(font);
+    c->setGeometry(geometry);
+    return c;
+}
+
+QFrame *makePanel(QWidget *parent, const QRect &geometry)
+{
+    auto *p = new QFrame(parent);
+    p->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    p->setLineWidth(1);
+    p->setGeometry(geometry);
+    return p;
+}
+
+RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
+    : QGroupBox(caption, parent)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], this);
+        m_group.addButton(b, i);
+        m_buttons.append(b);
+    }
+    connect(&m_group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on && id != m_index) {
+            m_index = id;
+            emit clicked();
+        }
+    });
+}
+
+void RadioGroup::setItemIndex(int index)
+{
+    if (index == m_index)
+        return;
+    if (index < 0 || index >= m_buttons.size()) {
+        m_group.setExclusive(false);
+        if (m_index >= 0)
+            m_buttons[m_index]->setChecked(false);
+        m_group.setExclusive(true);
+        m_index = -1;
+        emit clicked();
+        return;
+    }
+    m_buttons[index]->setChecked(true); // emits clicked() through idToggled
+}
+
+void RadioGroup::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    // Items share the space below the caption evenly, as rows of equal height.
+    const int top = QFontMetrics(font()).height() + 4;
+    const int rows = qMax(1, int(m_buttons.size()));
+    const double step = double(height() - top - 4) / rows;
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setGeometry(8, top + int(i * step), width() - 12, int(step));
+}
+
+} // namespace kit

@@ -1,0 +1,57 @@
+#pragma once
+// Small helpers for laying out the drill windows at their pixel geometry, and
+// the radio group the drills pick their kinds with.
+#include <QButtonGroup>
+#include <QFont>
+#include <QGroupBox>
+#include <QList>
+#include <QRadioButton>
+#include <QStringList>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QCheckBox;
+
+namespace kit {
+
+// A font with its character height in pixels.
+QFont pixelFont(int pixels, bool bold = false, const QString &family = QStringLiteral("Tahoma"));
+
+QLabel *makeLabel(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font);
+QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
+                    bool readOnly);
+QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption,
+                        const QFont &font);
+QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &caption,
+                        const QFont &font);
+// A raised panel; its caption is hidden by its contents in every drill.
+QFrame *makePanel(QWidget *parent, const QRect &geometry);
+
+// A captioned group of radio items, one column, spread over the height.
+// clicked() comes whenever the selected item changes, by a click or by
+// setItemIndex; choosing the item already selected changes nothing.
+class RadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    RadioGroup(const QString &caption, const QStringList &items, QWidget *parent = nullptr);
+
+    int itemIndex() const { return m_index; }
+    void setItemIndex(int index);
+    QRadioButton *item(int index) const { return m_buttons.at(index); }
+    int count() const { return m_buttons.size(); }
+
+signals:
+    void clicked();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QList<QRadioButton *> m_buttons;
+    QButtonGroup m_group;
+    int m_index = -1;
+};
+
+} // namespace kit

@@ -1,0 +1,87 @@
+#include "kit/dialogs.h"
+
+#include "kit/error.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace kit {
+
+namespace {
+QtDialogs g_qtDialogs;
+Dialogs *g_dialogs = nullptr;
+QString g_title;
+
+QWidget *activeWindowOrNull()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) ? QApplication::activeWindow()
+                                                                      : nullptr;
+}
+} // namespace
+
+Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &caption, const QString &text,
+                                   Icon icon, Buttons buttons)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    if (buttons == Buttons::Ok) {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+    } else {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    }
+    const int result = box.exec();
+    switch (result) {
+    case QMessageBox::Ok: return box.clickedButton() ? Answer::Ok : Answer::Closed;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return box.clickedButton() ? Answer::No : Answer::Closed;
+    default: return Answer::Closed;
+    }
+}
+
+void QtDialogs::execModal(QDialog *dialog) { dialog->exec(); }
+
+Dialogs &dialogs() { return g_dialogs ? *g_dialogs : g_qtDialogs; }
+
+void setDialogs(Dialogs *d) { g_dialogs = d; }
+
+QString applicationTitle()
+{
+    if (!g_title.isEmpty())
+        return g_title;
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                      : QString();
+    return QFileInfo(path).completeBaseName();
+}
+
+void setApplicationTitle(const QString &title) { g_title = title; }
+
+void showError(const QString &text)
+{
+    dialogs().message(activeWindowOrNull(), applicationTitle(), text, Dialogs::Icon::Error,
+                      Dialogs::Buttons::Ok);
+}
+
+bool guard(const std::function<void()> &handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const Error &e) {
+        showError(e.text());
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+} // namespace kit

@@ -1,0 +1,78 @@
+#pragma once
+// The shared drill rules: the counters and the rate, and the answer to a
+// judgement (message line, then picture, then sound; the caller changes the
+// counters only after all three, so a missing file stops it before them).
+#include "kit/picture.h"
+#include "kit/sound.h"
+
+#include <QLineEdit>
+#include <QString>
+
+namespace kit {
+
+inline const QString kMascotPicture = QStringLiteral("mascot.bmp");
+inline const QString kRightPicture = QStringLiteral("maru1.bmp");
+inline const QString kWrongPicture = QStringLiteral("batu1.bmp");
+inline const QString kRightSound = QStringLiteral("maru1.wav");
+inline const QString kWrongSound = QStringLiteral("batu1.wav");
+inline const QString kClickSound = QStringLiteral("p.wav");
+
+// The counters every drill keeps, under their drill names. A drill's main
+// window derives from this, so the names read as in the drill's own routines.
+struct DrillCounters {
+    qint32 mondaimax = 0;   // problems in the set
+    qint32 mondaibango = 0; // current problem, from 1; mondaimax + 1 when the set is over
+    qint32 seikaisu = 0;    // problems answered right at the first try
+    qint32 seitoritu = 0;   // rate in whole percent
+    bool ayamarif = false;  // the current problem was already answered wrongly
+};
+
+// seikaisu x 100 div d, truncating; 0 while there is nothing to divide by.
+inline qint32 rate(qint32 seikaisu, qint32 d) { return d > 0 ? seikaisu * 100 / d : 0; }
+
+class Feedback {
+public:
+    Feedback(QLineEdit *messageLine, PictureBox *image, SoundPlayer *player)
+        : m_line(messageLine), m_image(image), m_player(player)
+    {
+    }
+
+    void right(const QString &text) { answer(text, kRightPicture, kRightSound); }
+    void wrong(const QString &text) { answer(text, kWrongPicture, kWrongSound); }
+
+    // Start-up of the drills that begin with a blank picture of their own:
+    // the blank picture first, then the mascot (which may raise).
+    void startBlankThenMascot(int width, int height)
+    {
+        m_image->setPicture(blankPicture(width, height));
+        m_image->load(kMascotPicture);
+    }
+
+    // After a feedback picture, the next key-down in an answer box brings back
+    // the mascot and the drill's prompt, once.
+    bool neutralShown() const { return m_neutralShown; }
+    void backToNeutral(const QString &prompt)
+    {
+        if (m_neutralShown)
+            return;
+        m_image->load(kMascotPicture);
+        m_line->setText(prompt);
+        m_neutralShown = true;
+    }
+
+private:
+    void answer(const QString &text, const QString &picture, const QString &sound)
+    {
+        m_neutralShown = false;
+        m_line->setText(text);
+        m_image->load(picture);
+        m_player->play(sound);
+    }
+
+    QLineEdit *m_line;
+    PictureBox *m_image;
+    SoundPlayer *m_player;
+    bool m_neutralShown = true;
+};
+
+} // namespace kit

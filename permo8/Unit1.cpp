@@ -1,0 +1,168 @@
+#include "permo8/Unit1.h"
+
+#include "kit/dialogs.h"
+#include "kit/keys.h"
+#include "kit/numbers.h"
+
+#include <QApplication>
+
+using kit::makeEdit;
+using kit::makeLabel;
+using kit::pixelFont;
+
+TForm2::TForm2(QWidget *parent)
+    : QWidget(parent),
+      Label1(makeLabel(this, {57, 17, 560, 81}, QStringLiteral("１０をつかったもんだい"), pixelFont(67))),
+      Panel1(kit::makePanel(this, {35, 104, 649, 145})),
+      Edit1(makeEdit(Panel1, {48, 24, 104, 89}, QStringLiteral("Edit1"), pixelFont(67), true)),
+      Edit2(makeEdit(Panel1, {175, 24, 66, 89}, QStringLiteral("Edit2"), pixelFont(67), true)),
+      Edit3(makeEdit(Panel1, {260, 24, 107, 89}, QStringLiteral("Edit3"), pixelFont(67), false)),
+      lavel1(makeLabel(Panel1, {373, 24, 65, 77}, QStringLiteral("＝"), pixelFont(64, true))),
+      Edit8(makeEdit(Panel1, {444, 24, 105, 89}, QStringLiteral("Edit8"), pixelFont(67), false)),
+      Panel2(kit::makePanel(this, {8, 255, 83, 83})),
+      Image1(new kit::PictureBox(Panel2)),
+      Edit4(makeEdit(this, {97, 255, 265, 41}, QStringLiteral("edit4"), pixelFont(27), true)),
+      Label6(makeLabel(this, {105, 302, 50, 39}, QStringLiteral("いま"), pixelFont(32))),
+      Edit7(makeEdit(this, {161, 300, 81, 47}, QStringLiteral("Edit7"), pixelFont(32), true)),
+      Label2(makeLabel(this, {248, 303, 104, 39}, QStringLiteral("てんです"), pixelFont(32))),
+      Label3(makeLabel(this, {369, 250, 88, 23}, QStringLiteral("もんだいすう"), pixelFont(19))),
+      Edit5(makeEdit(this, {368, 279, 73, 31}, QStringLiteral("Edit5"), pixelFont(19), true)),
+      Label4(makeLabel(this, {369, 316, 46, 23}, QStringLiteral("いまは"), pixelFont(19))),
+      Edit6(makeEdit(this, {369, 345, 73, 31}, QStringLiteral("Edit6"), pixelFont(19), true)),
+      Label5(makeLabel(this, {447, 353, 46, 23}, QStringLiteral("もんめ"), pixelFont(19))),
+      TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("ひだりをけす"), QStringLiteral("えんたー"), this)),
+      RadioGroup1(new kit::RadioGroup(QStringLiteral("もんだいえらび"),
+                                      {QStringLiteral("たしざん"), QStringLiteral("ひきざん"),
+                                       QStringLiteral("０もはいったたしざん"),
+                                       QStringLiteral("０もはいったひきざん")},
+                                      this)),
+      CheckBox1(kit::makeCheckBox(this, {499, 480, 153, 25}, QStringLiteral("じゅんばんにやる"),
+                                  pixelFont(19, true))),
+      Button1(kit::makeButton(this, {499, 536, 137, 97}, QStringLiteral("もういちど"), pixelFont(27))),
+      Button3(kit::makeButton(this, {502, 664, 134, 65}, QStringLiteral("おわり"), pixelFont(27))),
+      MediaPlayer1(new kit::SoundPlayer(this)),
+      feedback(Edit4, Image1, MediaPlayer1)
+{
+    setWindowTitle(QStringLiteral("ペルモ８　Ver1.00"));
+    resize(714, 760);
+    Image1->setGeometry(2, 0, 81, 81);
+    TouchKeyboard1->setGeometry(35, 382, 406, 347);
+    RadioGroup1->setGeometry(499, 255, 169, 202);
+    RadioGroup1->setFont(pixelFont(16, true));
+    RadioGroup1->setItemIndex(0); // the design-time selection
+
+    connect(RadioGroup1, &kit::RadioGroup::clicked, this, [this] { kit::guard([this] { RadioGroup1Click(); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { kit::guard([this] { RadioGroup1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { kit::guard([this] { Button1Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { kit::guard([this] { Button3Click(); }); });
+    for (QLineEdit *box : {Edit3, Edit8})
+        kit::onKeys(box, {.keyPress = [this](QChar &key) { Edit3KeyPress(key); }});
+
+    kit::guard([this] { FormCreate(); });
+}
+
+void TForm2::FormCreate()
+{
+    // The blank picture first: if "mascot.bmp" fails, the window opens with it
+    // and with no set until the child picks a kind.
+    feedback.startBlankThenMascot(81, 81);
+    Edit4->setText(QStringLiteral("こたえをいれてぼたん！"));
+    show(); // hyoji moves the focus, so the window must be visible first
+    sakumon();
+    hyoji();
+    RadioGroup1->setItemIndex(0);
+}
+
+void TForm2::RadioGroup1Click()
+{
+    sakumon();
+    hyoji();
+}
+
+void TForm2::Button1Click()
+{
+    // No set exists only after a failed start-up: there is nothing to judge
+    // and no count to divide by, so the press is refused.
+    if (mondaimax == 0)
+        return;
+    if (mondaibango > mondaimax) {
+        sakumon();
+        hyoji();
+    } else {
+        hantei();
+    }
+}
+
+void TForm2::Edit3KeyPress(QChar &key)
+{
+    if (key == QChar(kit::VK_RETURN))
+        Button1Click();
+}
+
+void TForm2::Button3Click() { close(); }
+
+void TForm2::sakumon()
+{
+    ayamarif = false;
+    random.reseedFromClock();
+    seikaisu = 0;
+    mondaibango = 1;
+    const auto set = permo8::makeSet(RadioGroup1->itemIndex(), CheckBox1->isChecked(), random);
+    mondai = set;
+    mondaimax = set.mondaimax;
+}
+
+void TForm2::hyoji()
+{
+    const QString n = QString::number(this->n(mondaibango));
+    if (permo8::isAddition(RadioGroup1->itemIndex())) {
+        Edit1->setText(n);
+        Edit2->setText(QStringLiteral("＋"));
+        Edit3->setText(QString());
+        Edit8->setText(QStringLiteral("１０"));
+        Edit3->setFocus();
+    } else {
+        Edit1->setText(QStringLiteral("１０"));
+        Edit2->setText(QStringLiteral("－"));
+        Edit3->setText(n);
+        Edit8->setText(QString());
+        Edit8->setFocus();
+    }
+    seitoritu = kit::rate(seikaisu, mondaimax);
+    Edit7->setText(QString::number(seitoritu));
+    Edit5->setText(QString::number(mondaimax));
+    Edit6->setText(QString::number(mondaibango));
+    Button1->setText(QStringLiteral("これにきめる"));
+}
+
+QLineEdit *TForm2::answerBox() const
+{
+    return permo8::isAddition(RadioGroup1->itemIndex()) ? Edit3 : Edit8;
+}
+
+void TForm2::hantei()
+{
+    if (mondaibango > mondaimax)
+        return;
+    const qint32 answer = kit::strToInt(answerBox()->text());
+    const bool seikaif = answer == mondai.mondai[2][mondaibango];
+    if (seikaif) {
+        feedback.right(QStringLiteral("せいかいです"));
+        if (!ayamarif)
+            seikaisu = seikaisu + 1;
+        seitoritu = kit::rate(seikaisu, mondaimax);
+        Edit7->setText(QString::number(seitoritu));
+        mondaibango = mondaibango + 1;
+        ayamarif = false;
+        if (mondaibango > mondaimax) {
+            Edit4->setText(QStringLiteral("おしまいです"));
+            Button1->setText(QStringLiteral("もういちど"));
+        } else {
+            hyoji();
+        }
+    } else {
+        feedback.wrong(QStringLiteral("ちがいます"));
+        answerBox()->setFocus();
+        ayamarif = true;
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The make-ten drill's one window.
+#include "kit/controls.h"
+#include "kit/feedback.h"
+#include "kit/keypad.h"
+#include "kit/picture.h"
+#include "kit/random.h"
+#include "kit/sound.h"
+#include "permo8/maketen.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+class TForm2 : public QWidget, public kit::DrillCounters {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget *parent = nullptr);
+
+    // Controls, under their window names.
+    QLabel *Label1;
+    QFrame *Panel1;
+    QLineEdit *Edit1;
+    QLineEdit *Edit2;
+    QLineEdit *Edit3;
+    QLabel *lavel1;
+    QLineEdit *Edit8;
+    QFrame *Panel2;
+    kit::PictureBox *Image1;
+    QLineEdit *Edit4;
+    QLabel *Label6;
+    QLineEdit *Edit7;
+    QLabel *Label2;
+    QLabel *Label3;
+    QLineEdit *Edit5;
+    QLabel *Label4;
+    QLineEdit *Edit6;
+    QLabel *Label5;
+    kit::TouchKeyboard *TouchKeyboard1;
+    kit::RadioGroup *RadioGroup1;
+    QCheckBox *CheckBox1;
+    QPushButton *Button1;
+    QPushButton *Button3;
+    kit::SoundPlayer *MediaPlayer1;
+
+    // Module state of the drill.
+    permo8::MondaiTable mondai;
+
+    // Event handlers.
+    void FormCreate();
+    void RadioGroup1Click();
+    void Button1Click();
+    void Edit3KeyPress(QChar &key);
+    void Button3Click();
+
+private:
+    void sakumon();
+    void hyoji();
+    void hantei();
+    // The answer box of the selected kind.
+    QLineEdit *answerBox() const;
+    qint32 n(int k) const { return mondai.mondai[1][k]; }
+
+    kit::Random random;
+    kit::Feedback feedback;
+};

@@ -1,0 +1,438 @@
+// The drill kit's window pieces: the keypad, key handlers and the Enter gate,
+// the error guard, pictures, the sound player and the feedback order.
+#include "kit/controls.h"
+#include "kit/dialogs.h"
+#include "kit/error.h"
+#include "kit/feedback.h"
+#include "kit/keypad.h"
+#include "kit/keys.h"
+#include "kit/random.h"
+#include "kit/startup.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSignalSpy>
+#include <QSoundEffect>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+// Records the key events that reach a widget.
+struct KeyLog : QObject {
+    QStringList events;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            events.append(QStringLiteral("%1 %2 %3")
+                              .arg(e->type() == QEvent::KeyPress ? "press" : "release")
+                              .arg(kit::keyCode(k))
+                              .arg(k->text() == QStringLiteral("\r")   ? QStringLiteral("CR")
+                                   : k->text() == QStringLiteral("\b") ? QStringLiteral("BS")
+                                                                       : k->text()));
+        }
+        return false;
+    }
+};
+
+// A window with two answer boxes and a keypad.
+struct PadWindow {
+    QWidget window;
+    QLineEdit *box1 = new QLineEdit(&window);
+    QLineEdit *box2 = new QLineEdit(&window);
+    kit::TouchKeyboard *pad = new kit::TouchKeyboard(QStringLiteral("ひだりをけす"),
+                                                     QStringLiteral("えんたー"), &window);
+    PadWindow()
+    {
+        window.resize(420, 420);
+        box1->setGeometry(10, 10, 100, 30);
+        box2->setGeometry(120, 10, 100, 30);
+        pad->setGeometry(10, 50, 406, 347);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+void sendKey(QWidget *w, QEvent::Type type, int key, const QString &text, bool autoRepeat)
+{
+    QKeyEvent e(type, key, Qt::NoModifier, text, autoRepeat);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class TestKit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { kit::substituteFonts(); }
+
+    void keypadLayout()
+    {
+        PadWindow w;
+        QStringList captions;
+        for (kit::TouchKey *k : w.pad->keys())
+            captions.append(k->text());
+        QCOMPARE(captions, (QStringList{"ひだりをけす", "/", "*", "-", "7", "8", "9", "+", "4", "5",
+                                        "6", "1", "2", "3", "えんたー", "0", "."}));
+        // Plus and Enter two rows high, 0 two columns wide, in a 4 x 5 grid.
+        const QRect seven = w.pad->key("7")->geometry();
+        const QRect plus = w.pad->key("+")->geometry();
+        const QRect enter = w.pad->key("えんたー")->geometry();
+        const QRect zero = w.pad->key("0")->geometry();
+        const QRect point = w.pad->key(".")->geometry();
+        QCOMPARE(plus.top(), seven.top());
+        QVERIFY(plus.height() > 2 * seven.height());
+        QCOMPARE(enter.top(), w.pad->key("1")->geometry().top());
+        QCOMPARE(enter.bottom(), zero.bottom());
+        QVERIFY(zero.width() > 2 * seven.width());
+        QCOMPARE(zero.left(), seven.left());
+        QCOMPARE(point.left(), w.pad->key("9")->geometry().left());
+        QVERIFY(w.pad->rect().contains(enter) && w.pad->rect().contains(zero));
+        for (kit::TouchKey *k : w.pad->keys())
+            QCOMPARE(k->focusPolicy(), Qt::NoFocus);
+    }
+
+    void keypadSendsRealKeys_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("text"); // of the box, which held "12"
+        QTest::newRow("digit") << "7" << QStringList{"press 55 7", "release 55 7"} << "127";
+        QTest::newRow("zero") << "0" << QStringList{"press 48 0", "release 48 0"} << "120";
+        QTest::newRow("point") << "." << QStringList{"press 46 .", "release 46 ."} << "12.";
+        QTest::newRow("minus") << "-" << QStringList{"press 45 -", "release 45 -"} << "12-";
+        QTest::newRow("backspace") << "ひだりをけす" << QStringList{"press 8 BS", "release 8 BS"} << "1";
+        QTest::newRow("enter") << "えんたー" << QStringList{"press 13 CR", "release 13 CR"} << "12";
+    }
+    void keypadSendsRealKeys()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QStringList, events);
+        QFETCH(QString, text);
+        PadWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.box2->setFocus();
+        w.box2->setText(QStringLiteral("12"));
+        KeyLog log;
+        w.box2->installEventFilter(&log);
+        QTest::mouseClick(w.pad->key(caption), Qt::LeftButton);
+        QCOMPARE(log.events, events);
+        QCOMPARE(w.box2->text(), text);
+        QCOMPARE(w.box1->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), w.box2); // the pad never takes the focus
+    }
+
+    void keyHandlersAndTheEnterGate()
+    {
+        // A held Enter: X11 sends a release and a press for every repeat.
+        PadWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        kit::EnterGate gate;
+        int judged = 0;
+        QList<int> ups;
+        kit::onKeys(w.box1, {.keyDown =
+                                 [&](int &key) {
+                                     if (key == kit::VK_RETURN && gate.take())
+                                         ++judged;
+                                 },
+                             .keyUp =
+                                 [&](int key) {
+                                     ups.append(key);
+                                     gate.released();
+                                 }});
+        QTest::keyClick(w.box1, Qt::Key_Return); // nothing released before: no judgement
+        QCOMPARE(judged, 0);
+        QTest::keyClick(w.box1, Qt::Key_5);
+        sendKey(w.box1, QEvent::KeyPress, Qt::Key_Return, "\r", false);
+        for (int i = 0; i < 5; ++i) {
+            sendKey(w.box1, QEvent::KeyRelease, Qt::Key_Return, "\r", true);
+            sendKey(w.box1, QEvent::KeyPress, Qt::Key_Return, "\r", true);
+        }
+        sendKey(w.box1, QEvent::KeyRelease, Qt::Key_Return, "\r", false);
+        QCOMPARE(judged, 1);
+        QCOMPARE(ups, (QList<int>{13, 53, 13}));
+        // The keypad's Enter passes the same gate.
+        w.box1->setFocus();
+        QTest::mouseClick(w.pad->key("えんたー"), Qt::LeftButton);
+        QCOMPARE(judged, 2);
+    }
+
+    void keyCodes_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("code");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 13;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 13;
+        QTest::newRow("Shift") << int(Qt::Key_Shift) << 16;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 8;
+        QTest::newRow("digit") << int(Qt::Key_7) << 55;
+        QTest::newRow("letter") << int(Qt::Key_A) << 65;
+    }
+    void keyCodes()
+    {
+        QFETCH(int, qtKey);
+        QFETCH(int, code);
+        QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier);
+        QCOMPARE(kit::keyCode(&e), code);
+    }
+
+    void errorInKeyDownSwallowsTheCharacter()
+    {
+        ScriptedDialogs dialogs;
+        PadWindow w;
+        bool pressed = false;
+        kit::onKeys(w.box1, {.keyDown = [](int &key) {
+                                 if (key == '5')
+                                     throw kit::Error(QStringLiteral("だめ"));
+                             },
+                             .keyPress = [&](QChar &) { pressed = true; }});
+        QTest::keyClicks(w.box1, QStringLiteral("45"));
+        QCOMPARE(w.box1->text(), QStringLiteral("4"));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("だめ")});
+        QVERIFY(pressed); // for the 4
+    }
+
+    void guardShowsTheErrorAndKeepsChanges()
+    {
+        ScriptedDialogs dialogs;
+        int changed = 0;
+        const bool ok = kit::guard([&] {
+            changed = 1;
+            throw kit::Error(QStringLiteral("'x' は整数ではありません"));
+            changed = 2;
+        });
+        QVERIFY(!ok);
+        QCOMPARE(changed, 1);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].text, QStringLiteral("'x' は整数ではありません"));
+        QCOMPARE(dialogs.shown[0].icon, kit::Dialogs::Icon::Error);
+        QCOMPARE(dialogs.shown[0].buttons, kit::Dialogs::Buttons::Ok);
+        // With no application title the caption is the program's file name.
+        QCOMPARE(dialogs.shown[0].caption, QStringLiteral("tst_kit"));
+
+        kit::setApplicationTitle(QStringLiteral("ペルモ７"));
+        QVERIFY(!kit::guard([] { throw kit::Error(QStringLiteral("e")); }));
+        kit::setApplicationTitle(QString());
+        QCOMPARE(dialogs.shown[1].caption, QStringLiteral("ペルモ７"));
+        QVERIFY(kit::guard([] {}));
+        QCOMPARE(dialogs.shown.size(), 2);
+    }
+
+    void pictures()
+    {
+        FeedbackDir dir;
+        ScriptedDialogs dialogs;
+        kit::PictureBox box;
+        box.setPicture(kit::blankPicture(81, 81));
+        QCOMPARE(box.picture().pixelColor(40, 40), QColor(Qt::white));
+        box.load(QStringLiteral("maru1.bmp"));
+        QCOMPARE(box.fileName(), QStringLiteral("maru1.bmp"));
+        QCOMPARE(box.picture().size(), QSize(81, 81));
+        const QImage shown = box.picture();
+
+        // A file that will not load: the exact error text, ending with a blank,
+        // and the box keeps its picture.
+        QFile bad(QStringLiteral("bad.bmp"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture");
+        bad.close();
+        for (const QString &name : {QStringLiteral("nothere.bmp"), QStringLiteral("bad.bmp")}) {
+            try {
+                box.load(name);
+                QFAIL("no error raised");
+            } catch (const kit::Error &e) {
+                const QString prefix = QStringLiteral("ファイル %1 は開けません。 ")
+                                           .arg(QFileInfo(name).absoluteFilePath());
+                QVERIFY2(e.text().startsWith(prefix) && e.text().endsWith(' ') &&
+                             e.text().size() > prefix.size() + 1,
+                         qPrintable(e.text()));
+            }
+            QCOMPARE(box.picture(), shown);
+            QCOMPARE(box.fileName(), QStringLiteral("maru1.bmp"));
+        }
+        // The file is read anew each time: a replaced file shows its new picture.
+        QFile::remove(QStringLiteral("maru1.bmp"));
+        QVERIFY(QFile::copy(QStringLiteral("batu1.bmp"), QStringLiteral("maru1.bmp")));
+        box.load(QStringLiteral("maru1.bmp"));
+        QVERIFY(box.picture() != shown);
+    }
+
+    void rabbitPicture()
+    {
+        const QImage r = kit::rabbitPicture();
+        QCOMPARE(r.size(), QSize(81, 81));
+        QCOMPARE(r.pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(r.pixelColor(80, 80), QColor(Qt::white));
+        int pink = 0;
+        for (int y = 0; y < 81; ++y)
+            for (int x = 0; x < 81; ++x) {
+                const QColor c = r.pixelColor(x, y);
+                pink += c.red() > 200 && c.green() < 190 && c.blue() > 140;
+            }
+        QVERIFY2(pink > 100, qPrintable(QString::number(pink)));
+    }
+
+    void soundFileChecks()
+    {
+        FeedbackDir dir;
+        SoundRecorder sounds;
+        kit::SoundPlayer player;
+        player.play(QStringLiteral("p.wav"));
+        QCOMPARE(sounds.played, QStringList{QStringLiteral("p.wav")});
+
+        QFile fake(QStringLiteral("fake.wav"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("RIFF\0\0\0\0AVI LIST", 16);
+        fake.close();
+        for (const QString &name : {QStringLiteral("none.wav"), QStringLiteral("fake.wav")}) {
+            try {
+                player.play(name);
+                QFAIL("no error raised");
+            } catch (const kit::Error &e) {
+                QVERIFY2(e.text().contains(QFileInfo(name).absoluteFilePath()), qPrintable(e.text()));
+            }
+        }
+        QCOMPARE(sounds.played.size(), 1);
+        // A missing device is an error too.
+        sounds.failing = QStringList{QStringLiteral("batu1.wav")};
+        QVERIFY_THROWS_EXCEPTION(kit::Error, player.play(QStringLiteral("batu1.wav")));
+    }
+
+    void realSoundOutput()
+    {
+        // Through the real sound system: playing returns at once and a second
+        // sound cuts the first one off. Without an output device the player
+        // raises the error instead.
+        FeedbackDir dir;
+        kit::SoundPlayer player;
+        if (QMediaDevices::audioOutputs().isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(kit::Error, player.play(QStringLiteral("maru1.wav")));
+            QSKIP("no sound output device here; only the error path was checked");
+        }
+        QElapsedTimer t;
+        t.start();
+        player.play(QStringLiteral("maru1.wav"));
+        QVERIFY(t.elapsed() < 200);
+        auto *first = player.findChild<QSoundEffect *>();
+        QVERIFY(first);
+        QPointer<QSoundEffect> firstPtr(first);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isPlaying() || first->status() == QSoundEffect::Error, 3000);
+        QCOMPARE(first->status(), QSoundEffect::Ready);
+        player.play(QStringLiteral("batu1.wav"));
+        QVERIFY(!firstPtr || !firstPtr->isPlaying());
+        QTRY_VERIFY(!firstPtr);
+        auto effects = player.findChildren<QSoundEffect *>();
+        QCOMPARE(effects.size(), 1);
+        QCOMPARE(effects[0]->source().fileName(), QStringLiteral("batu1.wav"));
+    }
+
+    void feedbackOrder()
+    {
+        // With maru1.wav missing: text, then picture, then the error; nothing after.
+        FeedbackDir dir({QStringLiteral("maru1.wav")});
+        ScriptedDialogs dialogs;
+        SoundRecorder sounds;
+        QLineEdit line;
+        kit::PictureBox image;
+        kit::SoundPlayer player;
+        kit::Feedback feedback(&line, &image, &player);
+        int counters = 0;
+        kit::guard([&] {
+            feedback.right(QStringLiteral("せいかいです"));
+            ++counters;
+        });
+        QCOMPARE(line.text(), QStringLiteral("せいかいです"));
+        QCOMPARE(image.fileName(), QStringLiteral("maru1.bmp"));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("maru1.wav")));
+        QCOMPARE(counters, 0);
+
+        kit::guard([&] {
+            feedback.wrong(QStringLiteral("ちがいます"));
+            ++counters;
+        });
+        QCOMPARE(sounds.played, QStringList{QStringLiteral("batu1.wav")});
+        QCOMPARE(image.fileName(), QStringLiteral("batu1.bmp"));
+        QCOMPARE(counters, 1);
+
+        // Back to neutral once, on the next key-down after a feedback.
+        QVERIFY(!feedback.neutralShown());
+        feedback.backToNeutral(QStringLiteral("こたえをいれて"));
+        QCOMPARE(image.fileName(), QStringLiteral("mascot.bmp"));
+        QCOMPARE(line.text(), QStringLiteral("こたえをいれて"));
+        line.setText(QStringLiteral("typed"));
+        feedback.backToNeutral(QStringLiteral("こたえをいれて"));
+        QCOMPARE(line.text(), QStringLiteral("typed"));
+    }
+
+    void rate_data()
+    {
+        QTest::addColumn<int>("seikaisu");
+        QTest::addColumn<int>("d");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("truncates 8/9") << 8 << 9 << 88;
+        QTest::newRow("truncates 2/3") << 2 << 3 << 66;
+        QTest::newRow("all") << 10 << 10 << 100;
+        QTest::newRow("nothing to divide by") << 0 << 0 << 0;
+    }
+    void rate()
+    {
+        QFETCH(int, seikaisu);
+        QFETCH(int, d);
+        QFETCH(int, rate);
+        QCOMPARE(kit::rate(seikaisu, d), rate);
+    }
+
+    void randomSource()
+    {
+        kit::Random a(42), b(42);
+        QList<int> seen(7, 0);
+        for (int i = 0; i < 700; ++i) {
+            const int x = a.R(7);
+            QCOMPARE(b.R(7), x);
+            QVERIFY(x >= 0 && x < 7);
+            ++seen[x];
+        }
+        for (int count : seen)
+            QVERIFY(count > 50);
+        kit::Random c, d;
+        c.reseedFromClock();
+        d.reseedFromClock();
+        QList<int> fromC, fromD;
+        for (int i = 0; i < 8; ++i) {
+            fromC.append(c.R(1000));
+            fromD.append(d.R(1000));
+        }
+        QVERIFY(fromC != fromD);
+    }
+
+    void radioGroupClicksOnChangeOnly()
+    {
+        kit::RadioGroup group(QStringLiteral("もんだいえらび"), {"a", "b", "c"});
+        group.setItemIndex(0);
+        QSignalSpy spy(&group, &kit::RadioGroup::clicked);
+        group.setItemIndex(0);
+        group.item(0)->click();
+        QCOMPARE(spy.count(), 0);
+        group.item(2)->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(group.itemIndex(), 2);
+        group.setItemIndex(1);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(group.item(1)->isChecked() && !group.item(2)->isChecked());
+    }
+};
+
+QTEST_MAIN(TestKit)
+#include "tst_kit.moc"

@@ -1,0 +1,68 @@
+#pragma once
+// Test doubles for the kit's seams: scripted dialogs that record every box,
+// a sound recorder, and a working directory holding the feedback files.
+#include "kit/dialogs.h"
+
+#include <QDir>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace testsupport {
+
+struct Shown {
+    QString caption;
+    QString text;
+    kit::Dialogs::Icon icon;
+    kit::Dialogs::Buttons buttons;
+};
+
+// Installs itself for its lifetime. Message boxes are recorded and answered
+// from a queue (OK or Yes when the queue is empty); modal forms are handed to
+// onModal, which plays the user's part while the form is "open".
+class ScriptedDialogs : public kit::Dialogs {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
+                   Buttons buttons) override;
+    void execModal(QDialog *dialog) override;
+
+    QList<Shown> shown;
+    QList<Answer> answers;
+    std::function<void(QDialog *)> onModal;
+
+    QStringList texts() const;
+};
+
+// Records the bare name of every sound played, for its lifetime. Names listed
+// in failing raise a device error instead, as a machine with no sound output
+// would.
+class SoundRecorder {
+public:
+    SoundRecorder();
+    ~SoundRecorder();
+    QStringList played;
+    QStringList failing;
+};
+
+// A fresh working directory holding the six feedback files (all but those in
+// `without`); it becomes the current directory for its lifetime.
+class FeedbackDir {
+public:
+    explicit FeedbackDir(const QStringList &without = {});
+    ~FeedbackDir();
+    QString path() const { return m_dir.path(); }
+    void remove(const QString &name);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// Every event of the queue handled, so that what a test sent has arrived.
+void settle();
+
+} // namespace testsupport

@@ -17,6 +17,9 @@
 #include <QKeyEvent>
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QSoundEffect>
 #include <QTest>
@@ -327,8 +330,11 @@ private slots:
         auto *first = player.findChild<QSoundEffect *>();
         QVERIFY(first);
         QPointer<QSoundEffect> firstPtr(first);
-        QTRY_VERIFY_WITH_TIMEOUT(first->isPlaying() || first->status() == QSoundEffect::Error, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->status() == QSoundEffect::Ready ||
+                                     first->status() == QSoundEffect::Error,
+                                 3000);
         QCOMPARE(first->status(), QSoundEffect::Ready);
+        QTRY_VERIFY(first->isPlaying());
         player.play(QStringLiteral("batu1.wav"));
         QVERIFY(!firstPtr || !firstPtr->isPlaying());
         QTRY_VERIFY(!firstPtr);
@@ -415,6 +421,23 @@ private slots:
             fromD.append(d.R(1000));
         }
         QVERIFY(fromC != fromD);
+    }
+
+    void startUpGivesJapaneseDialogButtons()
+    {
+        kit::startUp(*qApp, QStringLiteral("ペルモ５"));
+        QCOMPARE(kit::applicationTitle(), QStringLiteral("ペルモ５"));
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        const QString yes = box.button(QMessageBox::Yes)->text();
+        const QString no = box.button(QMessageBox::No)->text();
+        kit::setApplicationTitle(QString());
+        QVERIFY2(yes.startsWith(QStringLiteral("はい")), qPrintable(yes));
+        QVERIFY2(no.startsWith(QStringLiteral("いいえ")), qPrintable(no));
+        // The original font names land on the Japanese Gothic fonts.
+        QCOMPARE(QFontInfo(kit::pixelFont(20, false, QStringLiteral("ＭＳゴシック"))).family(),
+                 QStringLiteral("IPAGothic"));
+        QCOMPARE(QFontInfo(kit::pixelFont(20)).family(), QStringLiteral("IPAPGothic"));
     }
 
     void radioGroupClicksOnChangeOnly()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts one drill program (default
+# permo8) in the folder that holds its feedback pictures and sounds.
+set -euo pipefail
+cd "$(dirname "$0")"
+program=${1:-permo8}
+case $program in
+  permo8) ;;
+  *) echo "usage: ./run.sh [permo8]" >&2; exit 2 ;;
+esac
+tools/install-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target "$program"
+cd build/bin
+exec "./$program"

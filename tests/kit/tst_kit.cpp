@@ -18,6 +18,8 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMessageBox>
+#include <QStyle>
+#include <QToolTip>
 #include <QPushButton>
 #include <QFontInfo>
 #include <QSignalSpy>
@@ -438,6 +440,13 @@ private slots:
         QCOMPARE(QFontInfo(kit::pixelFont(20, false, QStringLiteral("ＭＳゴシック"))).family(),
                  QStringLiteral("IPAGothic"));
         QCOMPARE(QFontInfo(kit::pixelFont(20)).family(), QStringLiteral("IPAPGothic"));
+    }
+
+    void hintsColourAndDelay()
+    {
+        kit::setHints(*qApp, QColor(0, 255, 255), 100);
+        QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0, 255, 255));
+        QCOMPARE(qApp->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 100);
     }
 
     void radioGroupClicksOnChangeOnly()

@@ -86,18 +86,9 @@ RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget
 
 void RadioGroup::setItemIndex(int index)
 {
-    if (index == m_index)
-        return;
-    if (index < 0 || index >= m_buttons.size()) {
-        m_group.setExclusive(false);
-        if (m_index >= 0)
-            m_buttons[m_index]->setChecked(false);
-        m_group.setExclusive(true);
-        m_index = -1;
-        emit clicked();
-        return;
-    }
-    m_buttons[index]->setChecked(true); // emits clicked() through idToggled
+    Q_ASSERT(index >= 0 && index < m_buttons.size());
+    if (index != m_index)
+        m_buttons[index]->setChecked(true); // emits clicked() through idToggled
 }
 
 void RadioGroup::resizeEvent(QResizeEvent *event)

@@ -63,6 +63,4 @@ FeedbackDir::~FeedbackDir() { QDir::setCurrent(m_previous); }
 
 void FeedbackDir::remove(const QString &name) { QFile::remove(QDir(m_dir.path()).filePath(name)); }
 
-void settle() { QCoreApplication::processEvents(); }
-
 } // namespace testsupport

@@ -62,7 +62,4 @@ private:
     QString m_previous;
 };
 
-// Every event of the queue handled, so that what a test sent has arrived.
-void settle();
-
 } // namespace testsupport

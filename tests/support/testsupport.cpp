@@ -61,6 +61,4 @@ FeedbackDir::FeedbackDir(const QStringList &without) : m_previous(QDir::currentP
 
 FeedbackDir::~FeedbackDir() { QDir::setCurrent(m_previous); }
 
-void FeedbackDir::remove(const QString &name) { QFile::remove(QDir(m_dir.path()).filePath(name)); }
-
 } // namespace testsupport

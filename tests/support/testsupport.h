@@ -55,7 +55,6 @@ public:
     explicit FeedbackDir(const QStringList &without = {});
     ~FeedbackDir();
     QString path() const { return m_dir.path(); }
-    void remove(const QString &name);
 
 private:
     QTemporaryDir m_dir;

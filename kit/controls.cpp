@@ -68,8 +68,9 @@ QFrame *makePanel(QWidget *parent, const QRect &geometry)
     return p;
 }
 
-RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
-    : QGroupBox(caption, parent)
+RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget *parent,
+                       int columns)
+    : QGroupBox(caption, parent), m_columns(qMax(1, columns))
 {
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QRadioButton(items[i], this);
@@ -94,12 +95,19 @@ void RadioGroup::setItemIndex(int index)
 void RadioGroup::resizeEvent(QResizeEvent *event)
 {
     QGroupBox::resizeEvent(event);
-    // Items share the space below the caption evenly, as rows of equal height.
+    // Items share the space below the caption evenly, in rows of equal height
+    // and columns of equal width; each column is filled before the next.
     const int top = QFontMetrics(font()).height() + 4;
-    const int rows = qMax(1, int(m_buttons.size()));
+    const int count = int(m_buttons.size());
+    const int rows = qMax(1, (count + m_columns - 1) / m_columns);
     const double step = double(height() - top - 4) / rows;
-    for (int i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i]->setGeometry(8, top + int(i * step), width() - 12, int(step));
+    const double columnWidth = double(width() - 12) / m_columns;
+    for (int i = 0; i < count; ++i) {
+        const int column = i / rows;
+        const int row = i % rows;
+        m_buttons[i]->setGeometry(8 + int(column * columnWidth), top + int(row * step),
+                                  int(columnWidth) - 4, int(step));
+    }
 }
 
 } // namespace kit

@@ -29,13 +29,15 @@ QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &c
 // A raised panel; its caption is hidden by its contents in every drill.
 QFrame *makePanel(QWidget *parent, const QRect &geometry);
 
-// A captioned group of radio items, one column, spread over the height.
-// clicked() comes whenever the selected item changes, by a click or by
-// setItemIndex; choosing the item already selected changes nothing.
+// A captioned group of radio items in one or more columns, filled column by
+// column and spread evenly over the box. clicked() comes whenever the selected
+// item changes, by a click or by setItemIndex; choosing the item already
+// selected changes nothing.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    RadioGroup(const QString &caption, const QStringList &items, QWidget *parent = nullptr);
+    RadioGroup(const QString &caption, const QStringList &items, QWidget *parent = nullptr,
+               int columns = 1);
 
     int itemIndex() const { return m_index; }
     void setItemIndex(int index);
@@ -51,6 +53,7 @@ protected:
 private:
     QList<QRadioButton *> m_buttons;
     QButtonGroup m_group;
+    int m_columns;
     int m_index = -1;
 };
 

@@ -60,6 +60,13 @@ public:
         m_neutralShown = true;
     }
 
+    // The mascot, whatever was showing (a new set, or an answer shown).
+    void showMascot()
+    {
+        m_image->load(kMascotPicture);
+        m_neutralShown = true;
+    }
+
 private:
     void answer(const QString &text, const QString &picture, const QString &sound)
     {

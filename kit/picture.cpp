@@ -100,4 +100,36 @@ QImage rabbitPicture()
     return image.convertToFormat(QImage::Format_Indexed8).convertToFormat(QImage::Format_RGB32);
 }
 
+QImage printerPicture()
+{
+    QImage image(33, 33, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor green(0, 150, 60);
+    const QColor darkGreen(0, 90, 40);
+    // The sheet going in at the back.
+    p.setPen(QPen(QColor(110, 110, 110), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9.5, 2.5, 14, 12));
+    // The printer's body, its paper slot and a lamp.
+    p.setPen(QPen(darkGreen, 1.2));
+    p.setBrush(green);
+    p.drawRoundedRect(QRectF(2.5, 11.5, 28, 13), 2, 2);
+    p.setBrush(darkGreen);
+    p.drawRect(QRectF(7.5, 21.5, 18, 2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 220, 0));
+    p.drawEllipse(QRectF(25, 14, 3, 3));
+    // The printed sheet coming out at the front, with lines of text.
+    p.setPen(QPen(QColor(110, 110, 110), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8.5, 22.5, 16, 9));
+    p.setPen(QPen(QColor(80, 80, 80), 1));
+    for (const qreal y : {25.5, 28.5})
+        p.drawLine(QPointF(11, y), QPointF(22, y));
+    p.end();
+    return image;
+}
+
 } // namespace kit

@@ -37,4 +37,8 @@ QImage blankPicture(int width, int height);
 // 81 x 81.
 QImage rabbitPicture();
 
+// The picture of the print buttons: a green printer with a sheet of paper,
+// 33 x 33, on a transparent ground.
+QImage printerPicture();
+
 } // namespace kit

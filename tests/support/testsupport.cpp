@@ -4,6 +4,7 @@
 #include "kit/sound.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QTest>
 
@@ -23,8 +24,12 @@ kit::Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &caption,
 
 void ScriptedDialogs::execModal(QDialog *dialog)
 {
+    dialog->show();
     if (onModal)
         onModal(dialog);
+    // A form the script left open is closed as by its close box.
+    if (dialog->isVisible())
+        dialog->close();
 }
 
 QStringList ScriptedDialogs::texts() const

@@ -20,7 +20,8 @@ struct Shown {
 
 // Installs itself for its lifetime. Message boxes are recorded and answered
 // from a queue (OK or Yes when the queue is empty); modal forms are handed to
-// onModal, which plays the user's part while the form is "open".
+// onModal, which plays the user's part while the form is shown; a form still
+// open afterwards is closed as by its close box.
 class ScriptedDialogs : public kit::Dialogs {
 public:
     ScriptedDialogs();

@@ -1,0 +1,47 @@
+#pragma once
+// The three-integer drill's problems: a table of 100 expressions of three whole
+// numbers and two of ＋ － × ÷ (brackets in one kind), made so that every step
+// of the working and the answer are whole numbers of at least 0.
+#include "kit/random.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+namespace permo7 {
+
+// One problem. Bracket marks are -1 (set) or 0; operator codes 1 ＋, 2 －,
+// 3 ×, 4 ÷.
+struct Row {
+    qint32 hiraki1 = 0; // "(" before the first number
+    qint32 kou1 = 0;
+    qint32 enzan1 = 0;
+    qint32 hiraki2 = 0; // "(" before the second number
+    qint32 kou2 = 0;
+    qint32 toji1 = 0; // ")" after the second number
+    qint32 enzan2 = 0;
+    qint32 kou3 = 0;
+    qint32 toji2 = 0; // ")" after the third number
+    qint32 kotae = 0;
+
+    bool operator==(const Row &) const = default;
+};
+
+inline constexpr int kRows = 100;
+
+// Rows 1..100 hold the set; row 0 is never used.
+using MondaiTable = std::array<Row, kRows + 1>;
+
+// Makes a whole set of 100 distinct problems of kind syurui (1..8), drawing from
+// random in the order the kind's rule gives. Any other kind leaves every row 0.
+// The caller reseeds random (or not, while printing) before the call.
+MondaiTable sakumon(int syurui, kit::Random &random);
+
+// The sign of operator k (1: enzan1, 2: enzan2) of row n: "＋", "－", "×", "÷",
+// or an empty text for any other code.
+QString enzansi(const MondaiTable &mondai, int n, int k);
+
+// The expression text of row n, such as 12÷(1＋2), with no blanks.
+QString siki(const MondaiTable &mondai, int n);
+
+} // namespace permo7

@@ -1,0 +1,413 @@
+// The three-integer drill driven through its window: typed and keypad answers,
+// the Enter gate, the buttons, the count check box with the number-entry
+// dialog, the rate texts and the score.
+#include "kit/perA7.h"
+#include "kit/startup.h"
+#include "kit/value1.h"
+#include "permo7/per7a.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+const QString kPrompt = QStringLiteral("こたえをいれてエンター");
+const QString kRight = QStringLiteral("せいかいです！");
+const QString kWrong = QStringLiteral("ぶ～　まちがえたよ");
+
+QColor textColour(const QLineEdit *box) { return box->palette().color(QPalette::Text); }
+} // namespace
+
+class TestPermo7 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FeedbackDir> dir;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<SoundRecorder> sounds;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<kit::TForm2> numberDialog;
+
+    void open(const QStringList &withoutFiles = {})
+    {
+        dir = std::make_unique<FeedbackDir>(withoutFiles);
+        dialogs = std::make_unique<ScriptedDialogs>();
+        sounds = std::make_unique<SoundRecorder>();
+        form = std::make_unique<TForm1>();
+        numberDialog = std::make_unique<kit::TForm2>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // Fixes the problem count through the check box, the dialog answered with
+    // the typed text (or closed when it is null).
+    void tickCount(const char *typed)
+    {
+        dialogs->onModal = [typed](QDialog *d) {
+            if (!typed)
+                return;
+            auto *f = static_cast<kit::TForm2 *>(d);
+            f->Edit2->setText(QString::fromUtf8(typed));
+            int key = 13;
+            f->Edit2KeyDown(key);
+        };
+        QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+        dialogs->onModal = nullptr;
+    }
+
+    void start()
+    {
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), form->Edit2);
+    }
+
+    qint32 kotae() const { return form->mondai.at(form->mondaibango).kotae; }
+
+    // Types the text into the answer box and presses Enter.
+    void answer(const QString &text)
+    {
+        QCOMPARE(QApplication::focusWidget(), form->Edit2);
+        form->Edit2->clear();
+        bool latin1 = true;
+        for (QChar c : text)
+            latin1 = latin1 && c.unicode() < 0x80;
+        if (latin1)
+            QTest::keyClicks(form->Edit2, text);
+        else
+            form->Edit2->insert(text); // as an input method would
+        QTest::keyClick(form->Edit2, Qt::Key_Return);
+    }
+    void answerRight() { answer(QString::number(kotae())); }
+    void answerWrong() { answer(QString::number(kotae() + 1)); }
+
+private slots:
+    void initTestCase() { kit::substituteFonts(); }
+
+    void init() { value1::kazu = 0; }
+    void cleanup()
+    {
+        numberDialog.reset();
+        form.reset();
+        sounds.reset();
+        dialogs.reset();
+        dir.reset();
+    }
+
+    void looksAsDesignedAtCreation()
+    {
+        open();
+        QCOMPARE(form->windowTitle(), QStringLiteral("ペルモ７ Ver3.10"));
+        QCOMPARE(form->size(), QSize(714, 760));
+        QCOMPARE(form->Edit6->text(), QStringLiteral("もんだいをえらんでｽﾀｰﾄﾎﾞﾀﾝ"));
+        QCOMPARE(textColour(form->Edit6), QColor(0, 128, 0));
+        QCOMPARE(form->Edit1->text(), QStringLiteral("もんだい"));
+        QCOMPARE(form->Edit2->text(), QStringLiteral("こたえ"));
+        QCOMPARE(textColour(form->Edit2), QColor(0, 0, 128));
+        QVERIFY(form->Edit3->text().isEmpty() && form->Edit4->text().isEmpty() &&
+                form->Edit5->text().isEmpty());
+        QCOMPARE(form->Edit2->geometry(), QRect(340, 299, 246, 59));
+        QCOMPARE(form->Edit1->font().pixelSize(), 51);
+        QVERIFY(form->Edit2->font().bold());
+        QCOMPARE(form->Panel1->geometry(), QRect(592, 261, 97, 97));
+        QCOMPARE(form->TouchKeyboard1->geometry(), QRect(8, 472, 698, 280));
+        QVERIFY(form->TouchKeyboard1->key(QStringLiteral("左をけす")));
+        QVERIFY(form->TouchKeyboard1->key(QStringLiteral("エンター")));
+        QCOMPARE(form->Image1->picture(), kit::rabbitPicture());
+        QVERIFY(form->Image1->fileName().isEmpty());
+        QVERIFY(!form->BitBtn1->icon().isNull());
+        QCOMPARE(form->BitBtn1->toolTip(), QStringLiteral("もんだいをいんさつします"));
+        QCOMPARE(form->CheckBox1->toolTip(), QStringLiteral("チェックで　なんもんやるかをきめます"));
+        QCOMPARE(form->Button3->text(), QStringLiteral("せいかいをみる"));
+        QCOMPARE(form->Button3->toolTip(), QStringLiteral("せいかいをおしえます"));
+        // Three columns, filled column by column.
+        QCOMPARE(form->RadioGroup1->itemIndex(), 0);
+        const auto at = [&](int i) { return form->RadioGroup1->item(i)->geometry().topLeft(); };
+        QCOMPARE(at(1).x(), at(0).x());
+        QVERIFY(at(1).y() > at(0).y());
+        QCOMPARE(at(3).y(), at(0).y());
+        QVERIFY(at(3).x() > at(0).x() && at(6).x() > at(3).x());
+        QCOMPARE(form->mondaimax, 100);
+        QVERIFY(form->owarif);
+    }
+
+    void nothingIsJudgedBeforeTheFirstStart()
+    {
+        open();
+        form->Edit2->setFocus();
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(form->Edit2, Qt::Key_Return);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(sounds->played.isEmpty());
+        QCOMPARE(form->Edit6->text(), QStringLiteral("もんだいをえらんでｽﾀｰﾄﾎﾞﾀﾝ"));
+        QCOMPARE(form->Button3->text(), QStringLiteral("せいかいをみる"));
+        QCOMPARE(form->mondaibango, 0);
+    }
+
+    void startShowsProblemOne()
+    {
+        open();
+        form->RadioGroup1->item(7)->click();
+        QCOMPARE(form->syurui, 8);
+        start();
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
+        QCOMPARE(form->Edit6->text(), kPrompt);
+        QCOMPARE(form->Edit3->text(), QStringLiteral("100"));
+        QCOMPARE(form->Edit4->text(), QStringLiteral("1"));
+        QCOMPARE(form->Edit5->text(), QStringLiteral("0"));
+        QCOMPARE(form->Edit1->text(), permo7::siki(form->mondai, 1));
+        QVERIFY(form->Edit1->text().contains(u'(')); // kind 8 always has brackets
+        QVERIFY(form->Edit2->text().isEmpty());
+        QVERIFY(!form->owarif);
+    }
+
+    // The first Enter after start-up has no key release before it in the box;
+    // a held Enter judges once.
+    void enterGate()
+    {
+        open();
+        start();
+        form->mondai[1].kotae = 0; // so that the empty box is right
+        QTest::keyClick(form->Edit2, Qt::Key_Return);
+        QVERIFY(sounds->played.isEmpty());
+        QCOMPARE(form->mondaibango, 1);
+
+        form->mondai[2].kotae = 99;
+        QTest::keyClick(form->Edit2, Qt::Key_Return); // released once since: judged, empty = 0
+        QCOMPARE(sounds->played, QStringList{QStringLiteral("maru1.wav")});
+        QCOMPARE(form->mondaibango, 2);
+
+        QTest::keyPress(form->Edit2, Qt::Key_Return); // released since: judged (wrong)
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(form->Edit2, &repeat);
+        }
+        QTest::keyRelease(form->Edit2, Qt::Key_Return);
+        QCOMPARE(sounds->played, (QStringList{QStringLiteral("maru1.wav"), QStringLiteral("batu1.wav")}));
+    }
+
+    void entriesAreReadAsNumbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("kotae");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("12a is 12") << "12a" << 12 << true;
+        QTest::newRow("empty is 0") << "" << 0 << true;
+        QTest::newRow("empty is not 5") << "" << 5 << false;
+        QTest::newRow("blank in front") << " 7" << 7 << true;
+        QTest::newRow("-3 never right") << "-3" << 3 << false;
+        QTest::newRow("full-width is 0") << "１２" << 0 << true;
+        QTest::newRow("full-width is not 12") << "１２" << 12 << false;
+    }
+    void entriesAreReadAsNumbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, kotae);
+        QFETCH(bool, right);
+        open();
+        start();
+        form->mondai[1].kotae = kotae;
+        QTest::keyClick(form->Edit2, Qt::Key_Shift); // a release, so that Enter judges
+        answer(typed);
+        QCOMPARE(form->Edit6->text(), right ? kRight : kWrong);
+        QCOMPARE(form->Image1->fileName(), right ? QStringLiteral("maru1.bmp") : QStringLiteral("batu1.bmp"));
+        QCOMPARE(form->mondaibango, right ? 2 : 1);
+        if (!right)
+            QCOMPARE(form->Edit2->text(), typed); // the entry stays for another try
+    }
+
+    // Counters and rate texts through wrong, right and shown answers.
+    void firstTryRuleAndRates()
+    {
+        open();
+        start();
+        QTest::keyClick(form->Edit2, Qt::Key_Shift);
+        answerWrong();
+        QCOMPARE(form->Edit5->text(), QStringLiteral(" 0")); // tried problem counts, blank before
+        answerWrong();
+        // The next key brings back the mascot and the prompt, before it is handled.
+        QTest::keyClick(form->Edit2, Qt::Key_1);
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
+        QCOMPARE(form->Edit6->text(), kPrompt);
+        answerRight(); // right after wrong: moves on, not counted
+        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->Edit5->text(), QStringLiteral("0"));
+        answerRight();
+        QCOMPARE(form->seikaisu, 1);
+        QCOMPARE(form->Edit5->text(), QStringLiteral("50"));
+        QCOMPARE(form->Edit4->text(), QStringLiteral("3"));
+        answerRight();
+        QCOMPARE(form->Edit5->text(), QStringLiteral("66")); // 2 of 3, truncated
+        answerWrong();
+        QCOMPARE(form->Edit5->text(), QStringLiteral(" 50")); // 2 of 4 tried
+        QCOMPARE(sounds->played.count(QStringLiteral("batu1.wav")), 3);
+    }
+
+    void showAnswerThenNext()
+    {
+        open();
+        start();
+        const qint32 k = kotae();
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(form->Edit6->text(), QStringLiteral("せいかいは %1 でした。").arg(k));
+        QCOMPARE(form->Button3->text(), QStringLiteral("つぎのもんだい"));
+        QCOMPARE(form->Button3->toolTip(), QStringLiteral("つぎのもんだいにすすみます"));
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->Edit6->text(), kPrompt);
+        QCOMPARE(form->Button3->text(), QStringLiteral("せいかいを見る"));
+        QCOMPARE(form->Button3->toolTip(), QStringLiteral("正解を出します"));
+        QCOMPARE(form->Edit5->text(), QStringLiteral("0")); // the skipped problem is not right
+
+        // A right answer typed while the answer is shown moves on, uncounted,
+        // and gives the button back its show caption.
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        form->Edit2->setFocus();
+        QTest::keyClick(form->Edit2, Qt::Key_Shift);
+        answerRight();
+        QCOMPARE(form->mondaibango, 3);
+        QCOMPARE(form->seikaisu, 0);
+        QVERIFY(!form->kotaehyojif);
+        QCOMPARE(form->Button3->text(), QStringLiteral("せいかいを見る"));
+    }
+
+    void showingTheLastAnswerEndsTheSet()
+    {
+        open();
+        tickCount("2");
+        start();
+        QTest::keyClick(form->Edit2, Qt::Key_Shift);
+        answerRight();
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(form->Edit6->text(), QStringLiteral("50てんです。おしまいです。"));
+        QCOMPARE(textColour(form->Edit6), QColor(255, 0, 0));
+        QCOMPARE(form->Edit5->text(), QStringLiteral("50"));
+        QVERIFY(form->owarif);
+        QCOMPARE(form->mondaibango, 1);
+
+        // Over: Enter and the button do nothing; a key brings back the prompt, still red.
+        const QStringList played = sounds->played;
+        form->Edit2->setFocus();
+        QTest::keyClick(form->Edit2, Qt::Key_Return);
+        QTest::keyClick(form->Edit2, Qt::Key_Return);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(sounds->played, played);
+        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->Edit6->text(), QStringLiteral("50てんです。おしまいです。"));
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
+
+        // A new start makes the line green again.
+        start();
+        QCOMPARE(textColour(form->Edit6), QColor(0, 128, 0));
+        QCOMPARE(form->Button3->text(), QStringLiteral("せいかいを見る"));
+    }
+
+    void oneProblemRightAtTheFirstTry()
+    {
+        open();
+        tickCount("1");
+        start();
+        QTest::keyClick(form->Edit2, Qt::Key_Shift);
+        answerRight();
+        QCOMPARE(form->Edit6->text(), QStringLiteral("100てんです。おしまいです。"));
+        QCOMPARE(textColour(form->Edit6), QColor(255, 0, 0));
+        QCOMPARE(form->Edit5->text(), QStringLiteral("100"));
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("maru1.bmp"));
+        QTest::keyClick(form->Edit2, Qt::Key_5);
+        QCOMPARE(form->Edit6->text(), kPrompt);
+        QCOMPARE(textColour(form->Edit6), QColor(255, 0, 0));
+    }
+
+    void problemCount_data()
+    {
+        QTest::addColumn<QByteArray>("typed"); // empty: the dialog is closed
+        QTest::addColumn<int>("count");
+        QTest::newRow("250 gives 100") << QByteArray("250") << 100;
+        QTest::newRow("0 gives 1") << QByteArray("0") << 1;
+        QTest::newRow("7") << QByteArray("7") << 7;
+        QTest::newRow("closed before any entry") << QByteArray() << 10;
+    }
+    void problemCount()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(int, count);
+        open();
+        tickCount(typed.isNull() ? nullptr : typed.constData());
+        QCOMPARE(value1::kazumode, 1);
+        QCOMPARE(form->mondaimax, count);
+        QCOMPARE(form->Edit3->text(), QString::number(count));
+        QVERIFY(form->kimetaf);
+        QCOMPARE(QApplication::focusWidget(), form->Edit2);
+        start();
+        QCOMPARE(form->Edit3->text(), QString::number(count));
+
+        // Unticked: the count stays until the next set, which has 100.
+        QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+        QVERIFY(!form->kimetaf);
+        QCOMPARE(form->mondaimax, count);
+        start();
+        QCOMPARE(form->mondaimax, 100);
+        QCOMPARE(form->Edit3->text(), QStringLiteral("100"));
+    }
+
+    // The count lowered below the problems already done ends the set at the
+    // next right answer, with a score out of the problems done.
+    void countLoweredInTheMiddleOfASet()
+    {
+        open();
+        start();
+        QTest::keyClick(form->Edit2, Qt::Key_Shift);
+        answerRight();
+        answerRight();
+        tickCount("1");
+        QCOMPARE(form->mondaimax, 1);
+        QCOMPARE(QApplication::focusWidget(), form->Edit2);
+        QTest::keyClick(form->Edit2, Qt::Key_Shift);
+        answerRight();
+        QVERIFY(form->owarif);
+        QCOMPARE(form->Edit6->text(), QStringLiteral("100てんです。おしまいです。"));
+    }
+
+    void keypadAnswers()
+    {
+        open();
+        start();
+        form->mondai[1].kotae = 12;
+        for (const char *k : {"1", "3", "左をけす", "2", "エンター"})
+            QTest::mouseClick(form->TouchKeyboard1->key(QString::fromUtf8(k)), Qt::LeftButton);
+        QCOMPARE(form->Edit6->text(), kRight);
+        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(QApplication::focusWidget(), form->Edit2);
+    }
+
+    // Feedback before counters: a missing sound stops the judgement after the
+    // message and the picture.
+    void missingSoundStopsBeforeTheCounters()
+    {
+        open({QStringLiteral("maru1.wav")});
+        start();
+        QTest::keyClick(form->Edit2, Qt::Key_Shift);
+        answerRight();
+        QCOMPARE(form->Edit6->text(), kRight);
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("maru1.bmp"));
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY(dialogs->shown[0].text.startsWith(QStringLiteral("サウンドファイル")));
+        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->seikaisu, 0);
+    }
+
+    void endButtonClosesTheWindow()
+    {
+        open();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+    }
+};
+
+QTEST_MAIN(TestPermo7)
+#include "tst_permo7.moc"

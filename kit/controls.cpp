@@ -46,7 +46,8 @@ QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &c
     auto *b = new QPushButton(caption, parent);
     b->setFont(font);
     b->setGeometry(geometry);
-    b->setAutoDefault(false);
+    // Enter on a focused button presses it, as Space does.
+    b->setAutoDefault(true);
     return b;
 }
 

@@ -37,8 +37,22 @@ public:
     {
     }
 
-    void right(const QString &text) { answer(text, kRightPicture, kRightSound); }
-    void wrong(const QString &text) { answer(text, kWrongPicture, kWrongSound); }
+    // The neutral flag is cleared once the picture is up (right) or once the
+    // sound has started (wrong); a file that fails before that leaves it set.
+    void right(const QString &text)
+    {
+        m_line->setText(text);
+        m_image->load(kRightPicture);
+        m_neutralShown = false;
+        m_player->play(kRightSound);
+    }
+    void wrong(const QString &text)
+    {
+        m_line->setText(text);
+        m_image->load(kWrongPicture);
+        m_player->play(kWrongSound);
+        m_neutralShown = false;
+    }
 
     // Start-up of the drills that begin with a blank picture of their own:
     // the blank picture first, then the mascot (which may raise).
@@ -68,14 +82,6 @@ public:
     }
 
 private:
-    void answer(const QString &text, const QString &picture, const QString &sound)
-    {
-        m_neutralShown = false;
-        m_line->setText(text);
-        m_image->load(picture);
-        m_player->play(sound);
-    }
-
     QLineEdit *m_line;
     PictureBox *m_image;
     SoundPlayer *m_player;

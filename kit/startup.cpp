@@ -49,9 +49,9 @@ void substituteFonts()
 
 void startUp(QApplication &app, const QString &title)
 {
+    // Only the error boxes bear the title. Qt's display name is left unset: on
+    // X11 it would be appended to every window caption.
     setApplicationTitle(title);
-    if (!title.isEmpty())
-        QApplication::setApplicationDisplayName(title);
 
     substituteFonts();
     QFont font(QStringLiteral("Tahoma"));

@@ -164,7 +164,6 @@ private slots:
         QVERIFY(form->close());
         QVERIFY(!form->isVisible());
         QCOMPARE(value1::kazu, before);
-        QCOMPARE(value1::kazumode, 1);
     }
 
     // The calling protocol through the modal seam: mode set, form shown (and

@@ -264,13 +264,20 @@ private slots:
         QCOMPARE(form->Button3->toolTip(), QStringLiteral("正解を出します"));
         QCOMPARE(form->Edit5->text(), QStringLiteral("0")); // the skipped problem is not right
 
+        // Enter (here the keypad's) on the focused button moves on as a tap does.
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+        QTest::mouseClick(form->TouchKeyboard1->key(QStringLiteral("エンター")), Qt::LeftButton);
+        QCOMPARE(form->mondaibango, 3);
+        QCOMPARE(QApplication::focusWidget(), form->Edit2);
+
         // A right answer typed while the answer is shown moves on, uncounted,
         // and gives the button back its show caption.
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         form->Edit2->setFocus();
         QTest::keyClick(form->Edit2, Qt::Key_Shift);
         answerRight();
-        QCOMPARE(form->mondaibango, 3);
+        QCOMPARE(form->mondaibango, 4);
         QCOMPARE(form->seikaisu, 0);
         QVERIFY(!form->kotaehyojif);
         QCOMPARE(form->Button3->text(), QStringLiteral("せいかいを見る"));
@@ -290,7 +297,8 @@ private slots:
         QVERIFY(form->owarif);
         QCOMPARE(form->mondaibango, 1);
 
-        // Over: Enter and the button do nothing; a key brings back the prompt, still red.
+        // Over: Enter and the button do nothing, and the score stays (showing
+        // the answer had already brought back the mascot).
         const QStringList played = sounds->played;
         form->Edit2->setFocus();
         QTest::keyClick(form->Edit2, Qt::Key_Return);
@@ -355,10 +363,19 @@ private slots:
         QCOMPARE(form->Edit3->text(), QStringLiteral("100"));
     }
 
-    // The count lowered below the problems already done ends the set at the
-    // next right answer, with a score out of the problems done.
+    // The count lowered below the problems already done ends the set with the
+    // current problem, with a score out of the problems done.
+    void countLoweredInTheMiddleOfASet_data()
+    {
+        QTest::addColumn<bool>("showAnswer");
+        QTest::addColumn<QString>("score");
+        QTest::newRow("answered right") << false << QStringLiteral("100てんです。おしまいです。");
+        QTest::newRow("answer shown") << true << QStringLiteral("66てんです。おしまいです。");
+    }
     void countLoweredInTheMiddleOfASet()
     {
+        QFETCH(bool, showAnswer);
+        QFETCH(QString, score);
         open();
         start();
         QTest::keyClick(form->Edit2, Qt::Key_Shift);
@@ -367,10 +384,14 @@ private slots:
         tickCount("1");
         QCOMPARE(form->mondaimax, 1);
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
-        QTest::keyClick(form->Edit2, Qt::Key_Shift);
-        answerRight();
+        if (showAnswer) {
+            QTest::mouseClick(form->Button3, Qt::LeftButton);
+        } else {
+            QTest::keyClick(form->Edit2, Qt::Key_Shift);
+            answerRight();
+        }
         QVERIFY(form->owarif);
-        QCOMPARE(form->Edit6->text(), QStringLiteral("100てんです。おしまいです。"));
+        QCOMPARE(form->Edit6->text(), score);
     }
 
     void keypadAnswers()
@@ -382,23 +403,45 @@ private slots:
             QTest::mouseClick(form->TouchKeyboard1->key(QString::fromUtf8(k)), Qt::LeftButton);
         QCOMPARE(form->Edit6->text(), kRight);
         QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->Edit5->text(), QStringLiteral("100")); // right at the first try
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
     }
 
-    // Feedback before counters: a missing sound stops the judgement after the
-    // message and the picture.
-    void missingSoundStopsBeforeTheCounters()
+    // Feedback before counters: a missing file stops the judgement after what
+    // came before it. The next key brings back the mascot only if the
+    // feedback picture went up (and, for a wrong answer, its sound started).
+    void missingFeedbackFile_data()
     {
-        open({QStringLiteral("maru1.wav")});
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("backToMascot");
+        QTest::newRow("right sound") << "maru1.wav" << true << "maru1.bmp" << true;
+        QTest::newRow("right picture") << "maru1.bmp" << true << "mascot.bmp" << false;
+        QTest::newRow("wrong sound") << "batu1.wav" << false << "batu1.bmp" << false;
+        QTest::newRow("wrong picture") << "batu1.bmp" << false << "mascot.bmp" << false;
+    }
+    void missingFeedbackFile()
+    {
+        QFETCH(QString, missing);
+        QFETCH(bool, right);
+        QFETCH(QString, picture);
+        QFETCH(bool, backToMascot);
+        open({missing});
         start();
         QTest::keyClick(form->Edit2, Qt::Key_Shift);
-        answerRight();
-        QCOMPARE(form->Edit6->text(), kRight);
-        QCOMPARE(form->Image1->fileName(), QStringLiteral("maru1.bmp"));
+        right ? answerRight() : answerWrong();
+        QCOMPARE(form->Edit6->text(), right ? kRight : kWrong);
+        QCOMPARE(form->Image1->fileName(), picture);
         QCOMPARE(dialogs->shown.size(), 1);
-        QVERIFY(dialogs->shown[0].text.startsWith(QStringLiteral("サウンドファイル")));
+        QVERIFY(dialogs->shown[0].text.contains(missing));
         QCOMPARE(form->mondaibango, 1);
         QCOMPARE(form->seikaisu, 0);
+        QVERIFY(sounds->played.isEmpty());
+
+        QTest::keyClick(form->Edit2, Qt::Key_1);
+        QCOMPARE(form->Edit6->text(), backToMascot ? kPrompt : (right ? kRight : kWrong));
+        QCOMPARE(form->Image1->fileName(), backToMascot ? QStringLiteral("mascot.bmp") : picture);
     }
 
     void endButtonClosesTheWindow()

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 namespace kit {
@@ -38,6 +39,23 @@ QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text,
     e->setTextMargins(0, 0, 0, 0);
     e->setCursorPosition(0);
     return e;
+}
+
+QLineEdit *showBox(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
+                   const QColor &colour)
+{
+    QLineEdit *e = makeEdit(parent, geometry, text, font, true);
+    e->setFocusPolicy(Qt::ClickFocus);
+    setTextColour(e, colour);
+    return e;
+}
+
+void setTextColour(QWidget *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Text, colour);
+    p.setColor(QPalette::WindowText, colour);
+    box->setPalette(p);
 }
 
 QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption,

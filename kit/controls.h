@@ -2,6 +2,7 @@
 // Small helpers for laying out the drill windows at their pixel geometry, and
 // the radio group the drills pick their kinds with.
 #include <QButtonGroup>
+#include <QColor>
 #include <QFont>
 #include <QGroupBox>
 #include <QList>
@@ -26,6 +27,13 @@ QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &c
                         const QFont &font);
 QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &caption,
                         const QFont &font);
+// A read-only box that shows a value or a message in the given text colour:
+// it takes the focus when tapped, never by Tab.
+QLineEdit *showBox(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
+                   const QColor &colour);
+// The text colour of a box or label.
+void setTextColour(QWidget *box, const QColor &colour);
+
 // A raised panel; its caption is hidden by its contents in every drill.
 QFrame *makePanel(QWidget *parent, const QRect &geometry);
 

@@ -4,11 +4,11 @@
 #include "kit/numbers.h"
 #include "kit/perA7.h"
 
-#include <QPalette>
-
 using kit::makeEdit;
 using kit::makeLabel;
 using kit::pixelFont;
+using kit::setTextColour;
+using kit::showBox;
 
 namespace {
 
@@ -18,24 +18,6 @@ const QString kPrompt = QStringLiteral("こたえをいれてエンター");
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kNavy(0, 0, 128);
-
-void setTextColour(QWidget *box, const QColor &colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Text, colour);
-    p.setColor(QPalette::WindowText, colour);
-    box->setPalette(p);
-}
-
-// A read-only box that shows a value: reachable by a click, not by Tab.
-QLineEdit *showBox(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
-                   const QColor &colour)
-{
-    QLineEdit *e = makeEdit(parent, geometry, text, font, true);
-    e->setFocusPolicy(Qt::ClickFocus);
-    setTextColour(e, colour);
-    return e;
-}
 
 } // namespace
 
@@ -96,7 +78,10 @@ TForm1::TForm1(QWidget *parent)
     TouchKeyboard1->setGeometry(8, 472, 698, 280);
     setTabOrder(RadioGroup1->item(0), Edit2);
 
-    auto handle = [this](auto handler) { return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); }; };
+    // Each handler runs inside the error guard.
+    auto handle = [this](void (TForm1::*handler)()) {
+        return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); };
+    };
     connect(RadioGroup1, &kit::RadioGroup::clicked, this, handle(&TForm1::RadioGroup1Click));
     connect(CheckBox1, &QCheckBox::toggled, this, handle(&TForm1::CheckBox1Click));
     connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));

@@ -72,13 +72,7 @@ class TestPermo7 : public QObject {
     {
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
         form->Edit2->clear();
-        bool latin1 = true;
-        for (QChar c : text)
-            latin1 = latin1 && c.unicode() < 0x80;
-        if (latin1)
-            QTest::keyClicks(form->Edit2, text);
-        else
-            form->Edit2->insert(text); // as an input method would
+        typeText(form->Edit2, text);
         QTest::keyClick(form->Edit2, Qt::Key_Return);
     }
     void answerRight() { answer(QString::number(kotae())); }

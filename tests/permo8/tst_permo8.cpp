@@ -46,14 +46,7 @@ class TestPermo8 : public QObject {
     {
         QWidget *box = QApplication::focusWidget();
         QVERIFY(box == form->Edit3 || box == form->Edit8);
-        // QTest types Latin-1 only; other text goes in as an input method would.
-        bool latin1 = true;
-        for (QChar c : text)
-            latin1 = latin1 && c.unicode() < 0x80;
-        if (latin1)
-            QTest::keyClicks(box, text);
-        else
-            static_cast<QLineEdit *>(box)->insert(text);
+        typeText(static_cast<QLineEdit *>(box), text);
         QTest::keyClick(box, Qt::Key_Return);
     }
 

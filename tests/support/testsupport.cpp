@@ -66,4 +66,15 @@ FeedbackDir::FeedbackDir(const QStringList &without) : m_previous(QDir::currentP
 
 FeedbackDir::~FeedbackDir() { QDir::setCurrent(m_previous); }
 
+void typeText(QLineEdit *box, const QString &text)
+{
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        QTest::keyClicks(box, text);
+    else
+        box->insert(text);
+}
+
 } // namespace testsupport

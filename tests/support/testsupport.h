@@ -4,6 +4,7 @@
 #include "kit/dialogs.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -61,5 +62,9 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// Types text into a box as a child would: key by key where QTest can send the
+// keys (ASCII), otherwise all at once as an input method would.
+void typeText(QLineEdit *box, const QString &text);
 
 } // namespace testsupport

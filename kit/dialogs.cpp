@@ -1,11 +1,16 @@
 #include "kit/dialogs.h"
 
+#include "kit/canvas.h"
 #include "kit/error.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace kit {
 
@@ -26,7 +31,8 @@ Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &caption, cons
 {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
-    box.setText(text);
+    // The drills write their line breaks as CR LF; the box wants plain LF.
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
     case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -49,6 +55,20 @@ Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &caption, cons
 }
 
 void QtDialogs::execModal(QDialog *dialog) { dialog->exec(); }
+
+void QtDialogs::printerSetup(QWidget *parent)
+{
+    QPrintDialog dialog(&printer(), parent);
+    // Each page is printed on its own, so page ranges would mean nothing here.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.exec();
+    usePdfResolutionIfPdf(printer());
+}
+
+QString QtDialogs::openFile(QWidget *parent, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), QDir::currentPath(), filter);
+}
 
 Dialogs &dialogs() { return g_dialogs ? *g_dialogs : g_qtDialogs; }
 

@@ -22,6 +22,12 @@ public:
                            Icon icon, Buttons buttons) = 0;
     // Shows a form modally and returns when it is closed.
     virtual void execModal(QDialog *dialog) = 0;
+    // The printer set-up: choose a printer or a PDF file for printer(). Its
+    // answer is not used: cancelling keeps the printer chosen before.
+    virtual void printerSetup(QWidget *parent) = 0;
+    // The file-open dialog, starting in the working folder; filter in Qt's
+    // form ("name (*.txt);;name (*)"). An empty name: cancelled.
+    virtual QString openFile(QWidget *parent, const QString &filter) = 0;
 };
 
 // The real dialogs, with Japanese button texts from Qt's own translations.
@@ -30,6 +36,8 @@ public:
     Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
                    Buttons buttons) override;
     void execModal(QDialog *dialog) override;
+    void printerSetup(QWidget *parent) override;
+    QString openFile(QWidget *parent, const QString &filter) override;
 };
 
 Dialogs &dialogs();

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the drills need, if any is missing: to build and
-# run them, and with "test" also what the tests use (a private sound server).
+# run them, and with "test" also what the tests use (a private sound server,
+# the PDF readers).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev qt6-translations-l10n
           fonts-ipafont-gothic)
 if [[ ${1:-} == test ]]; then
-  packages+=(pulseaudio pulseaudio-utils)
+  packages+=(pulseaudio pulseaudio-utils poppler-utils)
 fi
 
 missing=()

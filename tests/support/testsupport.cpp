@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "kit/error.h"
+#include "kit/perA7.h"
 #include "kit/sound.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,19 @@ void ScriptedDialogs::execModal(QDialog *dialog)
     // A form the script left open is closed as by its close box.
     if (dialog->isVisible())
         dialog->close();
+}
+
+void ScriptedDialogs::printerSetup(QWidget *)
+{
+    ++printerSetups;
+    if (onPrinterSetup)
+        onPrinterSetup();
+}
+
+QString ScriptedDialogs::openFile(QWidget *, const QString &filter)
+{
+    openFilters.append(filter);
+    return files.isEmpty() ? QString() : files.takeFirst();
 }
 
 QStringList ScriptedDialogs::texts() const
@@ -65,6 +79,100 @@ FeedbackDir::FeedbackDir(const QStringList &without) : m_previous(QDir::currentP
 }
 
 FeedbackDir::~FeedbackDir() { QDir::setCurrent(m_previous); }
+
+QStringList PrintedPage::textList() const
+{
+    QStringList list;
+    for (const PrintedText &t : texts)
+        list.append(t.text);
+    return list;
+}
+
+QString PrintedPage::textAt(int x, int y) const
+{
+    for (const PrintedText &t : texts)
+        if (t.x == x && t.y == y)
+            return t.text;
+    return QString();
+}
+
+RecordingCanvas::RecordingCanvas(int width, int height) : m_width(width), m_height(height)
+{
+    kit::setCanvas(this);
+}
+
+RecordingCanvas::~RecordingCanvas() { kit::setCanvas(nullptr); }
+
+void RecordingCanvas::beginDoc()
+{
+    if (open)
+        qFatal("a page was begun inside another");
+    if (onBeginDoc)
+        onBeginDoc();
+    pages.append(PrintedPage());
+    open = true;
+}
+
+void RecordingCanvas::endDoc()
+{
+    if (!open)
+        qFatal("a page was ended that was not begun");
+    open = false;
+}
+
+void RecordingCanvas::finish() { ++finished; }
+
+PrintedPage &RecordingCanvas::page()
+{
+    if (!open)
+        qFatal("drawing outside a page");
+    return pages.last();
+}
+
+void RecordingCanvas::setFont(const QString &face, int points)
+{
+    m_points = points;
+    if (open) {
+        page().fontFace = face;
+        page().fontPoints = points;
+    }
+}
+
+void RecordingCanvas::moveTo(int x, int y)
+{
+    m_x = x;
+    m_y = y;
+}
+
+void RecordingCanvas::lineTo(int x, int y)
+{
+    page().lines.append({m_x, m_y, x, y});
+    m_x = x;
+    m_y = y;
+}
+
+void RecordingCanvas::textOut(int x, int y, const QString &text) { page().texts.append({x, y, text}); }
+
+int RecordingCanvas::textWidth(const QString &text)
+{
+    int w = 0;
+    for (QChar c : text)
+        w += (c.unicode() < 0x80 || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F)) ? m_points * 5
+                                                                                     : m_points * 10;
+    return w;
+}
+
+int RecordingCanvas::textHeight(const QString &) { return m_points * 10; }
+
+std::function<void(QDialog *)> enterNumber(const QString &typed)
+{
+    return [typed](QDialog *d) {
+        auto *form = static_cast<kit::TForm2 *>(d);
+        form->Edit2->setText(typed);
+        int key = 13;
+        form->Edit2KeyDown(key);
+    };
+}
 
 void typeText(QLineEdit *box, const QString &text)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for the kit's seams: scripted dialogs that record every box,
 // a sound recorder, and a working directory holding the feedback files.
+#include "kit/canvas.h"
 #include "kit/dialogs.h"
 
 #include <QDir>
@@ -22,7 +23,8 @@ struct Shown {
 // Installs itself for its lifetime. Message boxes are recorded and answered
 // from a queue (OK or Yes when the queue is empty); modal forms are handed to
 // onModal, which plays the user's part while the form is shown; a form still
-// open afterwards is closed as by its close box.
+// open afterwards is closed as by its close box. The printer set-up and the
+// file-open dialog are counted and answered from the script.
 class ScriptedDialogs : public kit::Dialogs {
 public:
     ScriptedDialogs();
@@ -31,10 +33,19 @@ public:
     Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
                    Buttons buttons) override;
     void execModal(QDialog *dialog) override;
+    void printerSetup(QWidget *parent) override;
+    QString openFile(QWidget *parent, const QString &filter) override;
 
     QList<Shown> shown;
     QList<Answer> answers;
     std::function<void(QDialog *)> onModal;
+    // Printer set-ups shown; what happens while one is open.
+    int printerSetups = 0;
+    std::function<void()> onPrinterSetup;
+    // Open dialogs: the filters they were shown with, and the names chosen
+    // (an empty queue cancels).
+    QStringList openFilters;
+    QStringList files;
 
     QStringList texts() const;
 };
@@ -62,6 +73,63 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// What a recording canvas saw on one page (one document).
+struct PrintedText {
+    int x, y;
+    QString text;
+};
+struct PrintedLine {
+    int x1, y1, x2, y2;
+};
+struct PrintedPage {
+    QString fontFace;
+    int fontPoints = 0;
+    QList<PrintedLine> lines;
+    QList<PrintedText> texts;
+    QStringList textList() const;
+    // The text written at (x, y), or a null text.
+    QString textAt(int x, int y) const;
+};
+
+// A canvas that records every page instead of printing, installed for its
+// lifetime. Its metrics are simple and fixed: a character is half its point
+// size times 5 pixels wide (a full-width one twice that), a line 10 pixels a
+// point high, so tests can work out the positions that depend on them.
+class RecordingCanvas : public kit::Canvas {
+public:
+    explicit RecordingCanvas(int width = 4800, int height = 6800);
+    ~RecordingCanvas() override;
+
+    QList<PrintedPage> pages;
+    int finished = 0;     // requests ended
+    bool open = false;    // a document is begun and not ended
+    // Called at each beginDoc (before the page is recorded); may throw to act
+    // as a failing printer.
+    std::function<void()> onBeginDoc;
+
+    int pageWidth() override { return m_width; }
+    int pageHeight() override { return m_height; }
+    void beginDoc() override;
+    void endDoc() override;
+    void finish() override;
+    void setFont(const QString &face, int points) override;
+    void moveTo(int x, int y) override;
+    void lineTo(int x, int y) override;
+    void textOut(int x, int y, const QString &text) override;
+    int textWidth(const QString &text) override;
+    int textHeight(const QString &text) override;
+
+private:
+    int m_width, m_height;
+    int m_points = 10;
+    int m_x = 0, m_y = 0;
+    PrintedPage &page();
+};
+
+// An onModal script for the number-entry dialog: types the text into its box
+// and presses Enter, as a child would.
+std::function<void(QDialog *)> enterNumber(const QString &typed);
 
 // Types text into a box as a child would: key by key where QTest can send the
 // keys (ASCII), otherwise all at once as an input method would.

@@ -1,0 +1,149 @@
+#include "kit/canvas.h"
+
+#include "kit/error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace kit {
+
+namespace {
+
+Canvas *g_canvas = nullptr;
+
+// Sheets into a PDF file are laid out for 600 dpi, the resolution of the
+// usual school laser printer, so that the 200-pixel margins and the line
+// spacing come out on paper as they do on such a printer.
+constexpr int kPdfResolution = 600;
+
+class PrinterCanvas : public Canvas {
+public:
+    explicit PrinterCanvas(QPrinter &p) : m_printer(p) {}
+    ~PrinterCanvas() override
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    int pageWidth() override { return m_printer.width(); }
+    int pageHeight() override { return m_printer.height(); }
+
+    void beginDoc() override
+    {
+        if (toPdf() && m_painter.isActive()) {
+            if (!m_printer.newPage())
+                fail();
+        } else {
+            if (!toPdf() && m_printer.printerName().isEmpty())
+                throw Error(QStringLiteral("プリンタが見つかりません。印刷の画面でプリンタを選ぶか、"
+                                           "PDF ファイルへの出力を選んでください。"));
+            m_printer.setDocName(QCoreApplication::applicationName());
+            if (!m_painter.begin(&m_printer))
+                fail();
+        }
+        m_painter.setPen(QPen(Qt::black, 1));
+        m_painter.setFont(m_font);
+    }
+
+    void endDoc() override
+    {
+        // On a printer, ending the painter sends the page as its own job.
+        if (!toPdf())
+            end();
+    }
+
+    void finish() override
+    {
+        if (m_painter.isActive())
+            end();
+    }
+
+    void setFont(const QString &face, int points) override
+    {
+        m_font = QFont(face.isEmpty() ? defaultPrinterFace() : face);
+        m_font.setPointSize(points);
+        if (m_painter.isActive())
+            m_painter.setFont(m_font);
+    }
+
+    void moveTo(int x, int y) override { m_pen = QPoint(x, y); }
+    void lineTo(int x, int y) override
+    {
+        m_painter.drawLine(m_pen, QPoint(x, y));
+        m_pen = QPoint(x, y);
+    }
+    void textOut(int x, int y, const QString &text) override
+    {
+        m_painter.drawText(QPoint(x, y + metrics().ascent()), text);
+    }
+    int textWidth(const QString &text) override { return metrics().horizontalAdvance(text); }
+    int textHeight(const QString &) override { return metrics().height(); }
+
+private:
+    bool toPdf() const { return m_printer.outputFormat() == QPrinter::PdfFormat; }
+    QFontMetrics metrics() const { return QFontMetrics(m_font, &m_printer); }
+
+    void end()
+    {
+        const bool ok = m_painter.end();
+        if (!ok || m_printer.printerState() == QPrinter::Error)
+            fail();
+    }
+
+    [[noreturn]] void fail()
+    {
+        if (toPdf())
+            throw Error(QStringLiteral("PDF ファイル %1 に書き込めません。")
+                            .arg(QDir::toNativeSeparators(QFileInfo(m_printer.outputFileName()).absoluteFilePath())));
+        throw Error(QStringLiteral("プリンタ %1 で印刷できません。").arg(m_printer.printerName()));
+    }
+
+    QPrinter &m_printer;
+    QPainter m_painter;
+    QFont m_font{defaultPrinterFace()};
+    QPoint m_pen;
+};
+
+} // namespace
+
+QString defaultPrinterFace() { return QStringLiteral("ＭＳ Ｐゴシック"); }
+
+QPrinter &printer()
+{
+    static QPrinter *p = [] {
+        auto *made = new QPrinter(QPrinter::HighResolution);
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            made->setOutputFormat(QPrinter::PdfFormat);
+            made->setOutputFileName(QDir::home().filePath(
+                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                QStringLiteral(".pdf")));
+        }
+        usePdfResolutionIfPdf(*made);
+        return made;
+    }();
+    return *p;
+}
+
+std::unique_ptr<Canvas> printerCanvas(QPrinter &p) { return std::make_unique<PrinterCanvas>(p); }
+
+void setCanvas(Canvas *canvas) { g_canvas = canvas; }
+
+std::shared_ptr<Canvas> openCanvas()
+{
+    if (g_canvas)
+        return std::shared_ptr<Canvas>(g_canvas, [](Canvas *) {});
+    return printerCanvas(printer());
+}
+
+void usePdfResolutionIfPdf(QPrinter &p)
+{
+    if (p.outputFormat() == QPrinter::PdfFormat)
+        p.setResolution(kPdfResolution);
+}
+
+} // namespace kit

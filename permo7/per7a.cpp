@@ -1,6 +1,8 @@
 #include "permo7/per7a.h"
 
+#include "kit/canvas.h"
 #include "kit/dialogs.h"
+#include "kit/insatu.h"
 #include "kit/numbers.h"
 #include "kit/perA7.h"
 
@@ -87,6 +89,7 @@ TForm1::TForm1(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
     connect(Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
     connect(Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
+    connect(BitBtn1, &QPushButton::clicked, this, handle(&TForm1::BitBtn1Click));
     kit::onKeys(Edit2, {.keyDown = [this](int &key) { Edit2KeyDown(key); },
                         .keyUp = [this](int key) { Edit2KeyUp(key); }});
 
@@ -248,3 +251,37 @@ void TForm1::Button3Click()
 }
 
 void TForm1::Button2Click() { close(); }
+
+void TForm1::BitBtn1Click()
+{
+    kit::PrintRequest r;
+    r.window = this;
+    r.countFixed = [this] { return CheckBox1->isChecked(); };
+    r.informationText = QStringLiteral("このボタンは、もんだいをいんさつするボタンです\r\n\n"
+                                       "もんだいすうをきめてからえらんでください");
+    r.confirmationText = QStringLiteral("このボタンは　もんだいを いんさつするボタンです\r\n\n"
+                                        "いんさつしますか？");
+    r.messageLine = Edit6;
+    r.printingText = QStringLiteral("いんさつちゅうです");
+    r.insatuf = &insatuf;
+    r.random = &random;
+    r.prepare = [this] {
+        sakumon(syurui); // with insatuf on it keeps the seed the frame has just set
+        return mondaimax;
+    };
+    r.rows = 20;
+    r.fontFace = QStringLiteral("ＭＳゴシック");
+    r.fontPoints = 20;
+    // Two problems a line: odd ones at the margin, even ones from the centre.
+    r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32 k,
+                        bool answers) {
+        QString text = permo7::siki(mondai, k) + QStringLiteral(" ＝");
+        if (answers)
+            text += QString::number(mondai.at(k).kotae);
+        canvas.textOut(k % 2 == 1 ? g.M : g.C, g.U * ((slot + 1) / 2) + g.U, text);
+    };
+    // Printed or not, the drill starts afresh: the printed set is not the one
+    // to practise on the screen.
+    r.afterPrint = [this] { Button1Click(); };
+    kit::insatu(r);
+}

@@ -61,6 +61,7 @@ public:
     void Button1Click();
     void Button3Click();
     void Button2Click();
+    void BitBtn1Click(); // prints sheets of the chosen kind for the class
     void Edit2KeyDown(int &key);
     void Edit2KeyUp(int key);
 

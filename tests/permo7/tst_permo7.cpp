@@ -47,14 +47,7 @@ class TestPermo7 : public QObject {
     // the typed text (or closed when it is null).
     void tickCount(const char *typed)
     {
-        dialogs->onModal = [typed](QDialog *d) {
-            if (!typed)
-                return;
-            auto *f = static_cast<kit::TForm2 *>(d);
-            f->Edit2->setText(QString::fromUtf8(typed));
-            int key = 13;
-            f->Edit2KeyDown(key);
-        };
+        dialogs->onModal = typed ? enterNumber(QString::fromUtf8(typed)) : nullptr;
         QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
         dialogs->onModal = nullptr;
     }
@@ -436,6 +429,113 @@ private slots:
         QTest::keyClick(form->Edit2, Qt::Key_1);
         QCOMPARE(form->Edit6->text(), backToMascot ? kPrompt : (right ? kRight : kWrong));
         QCOMPARE(form->Image1->fileName(), backToMascot ? QStringLiteral("mascot.bmp") : picture);
+    }
+
+    // 25 problems for one child: two pages of problems (20 in two columns, then
+    // 5), then the same two pages with the answers; afterwards a new set.
+    void printsSheetsForTheClass()
+    {
+        open();
+        form->RadioGroup1->item(7)->click(); // かっこつき: the brackets print too
+        tickCount("25");
+        start();
+        const permo7::MondaiTable before = form->mondai;
+        RecordingCanvas canvas(4800, 6800); // U = (6800 - 200) / 12 = 550, centre 2400
+        permo7::MondaiTable printed{};
+        QStringList lineWhilePrinting;
+        canvas.onBeginDoc = [&] {
+            printed = form->mondai;
+            lineWhilePrinting.append(form->Edit6->text());
+            QVERIFY(form->insatuf);
+        };
+        dialogs->onModal = enterNumber(QStringLiteral("1"));
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+
+        QCOMPARE(dialogs->texts(),
+                 QStringList{QStringLiteral("このボタンは　もんだいを いんさつするボタンです\r\n\n"
+                                            "いんさつしますか？")});
+        QCOMPARE(dialogs->printerSetups, 1);
+        QCOMPARE(value1::kazumode, 2);
+        QCOMPARE(canvas.pages.size(), 4);
+        QCOMPARE(lineWhilePrinting, QStringList(4, QStringLiteral("いんさつちゅうです")));
+        for (int p = 0; p < 4; ++p) {
+            const PrintedPage &page = canvas.pages[p];
+            const bool answers = p >= 2;
+            const int first = p % 2 == 0 ? 1 : 21;
+            const int count = p % 2 == 0 ? 20 : 5;
+            QCOMPARE(page.fontFace, QStringLiteral("ＭＳゴシック"));
+            QCOMPARE(page.fontPoints, 20);
+            QCOMPARE(page.textAt(2400, 275 + 20), QStringLiteral("なまえ"));
+            QCOMPARE(page.lines.first().y1, 275);
+            QCOMPARE(page.lines.at(1).y2, 825);
+            QCOMPARE(page.texts.size(), 1 + count);
+            for (int i = 1; i <= count; ++i) {
+                const int k = first + i - 1;
+                QString text = permo7::siki(printed, k) + QStringLiteral(" ＝");
+                if (answers)
+                    text += QString::number(printed.at(k).kotae);
+                // Odd problems at the margin, even ones at the centre, line by line.
+                QCOMPARE(page.textAt(k % 2 ? 200 : 2400, 550 * ((i + 1) / 2) + 550), text);
+            }
+        }
+        QVERIFY(canvas.pages[1].textAt(200, 550 * 3 + 550).startsWith(permo7::siki(printed, 25)));
+        QVERIFY(permo7::siki(printed, 1).contains(QStringLiteral("(")));
+
+        // The printed set is neither the one before nor the one after.
+        const auto sikiList = [](const permo7::MondaiTable &t) {
+            QStringList l;
+            for (int k = 1; k <= 25; ++k)
+                l.append(permo7::siki(t, k));
+            return l;
+        };
+        QVERIFY(sikiList(printed) != sikiList(before));
+        QVERIFY(sikiList(printed) != sikiList(form->mondai));
+        QVERIFY(!form->insatuf);
+        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->mondaimax, 25);
+        QCOMPARE(form->Edit1->text(), permo7::siki(form->mondai, 1));
+        QCOMPARE(form->Edit6->text(), kPrompt);
+        QCOMPARE(textColour(form->Edit6), QColor(0, 128, 0));
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
+    }
+
+    // Without a fixed count, or declined, nothing prints, and the drill
+    // starts a new set all the same, even after the score of a finished one.
+    void printRequestNotPrinted_data()
+    {
+        QTest::addColumn<bool>("countFixed");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("count not fixed")
+            << false
+            << QStringLiteral("このボタンは、もんだいをいんさつするボタンです\r\n\n"
+                              "もんだいすうをきめてからえらんでください");
+        QTest::newRow("declined") << true
+                                  << QStringLiteral("このボタンは　もんだいを いんさつするボタンです\r\n\n"
+                                                    "いんさつしますか？");
+    }
+    void printRequestNotPrinted()
+    {
+        QFETCH(bool, countFixed);
+        QFETCH(QString, box);
+        open();
+        if (countFixed)
+            tickCount("1");
+        start();
+        answerRight();
+        if (countFixed)
+            QVERIFY(form->owarif);
+        const QString before = permo7::siki(form->mondai, 1) + QString::number(form->mondai[2].kotae);
+        RecordingCanvas canvas;
+        dialogs->answers = {countFixed ? kit::Dialogs::Answer::No : kit::Dialogs::Answer::Ok};
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(), QStringList{box});
+        QVERIFY(canvas.pages.isEmpty());
+        QCOMPARE(dialogs->printerSetups, 0);
+        QVERIFY(!form->owarif);
+        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->Edit4->text(), QStringLiteral("1"));
+        QCOMPARE(form->Edit6->text(), kPrompt);
+        QVERIFY(permo7::siki(form->mondai, 1) + QString::number(form->mondai[2].kotae) != before);
     }
 
     void endButtonClosesTheWindow()

@@ -1,0 +1,293 @@
+#include "permo1/yomikomi.h"
+
+#include "kit/error.h"
+#include "kit/numbers.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace permo1 {
+
+namespace {
+
+// Bytes of a line kept for decoding. A character that takes one code page 932
+// byte takes at most three in UTF-8 (half-width kana), one that takes two at
+// most four, so kLineBytes code page 932 bytes come from at most 3 * kLineBytes
+// bytes of either encoding; the rest leaves room for a character cut off at the
+// end of the kept bytes, which then lies beyond the limit.
+constexpr qsizetype kKeptBytes = 4 * kLineBytes;
+
+constexpr qsizetype kChunkBytes = 64 * 1024;
+
+const char kBom[] = "\xEF\xBB\xBF";
+constexpr qsizetype kBomBytes = 3;
+
+const char kReplacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
+
+[[noreturn]] void raiseReadError(const QString &name, const QString &reason)
+{
+    if (name.isEmpty())
+        throw kit::Error(u"ファイルを読めません。 %1"_s.arg(reason));
+    throw kit::Error(u"ファイル %1 を読めません。 %2"_s.arg(name, reason));
+}
+
+// A glibc iconv conversion, closed when it goes out of scope. glibc always has
+// CP932 (Qt's own codecs have none without ICU).
+class Conversion {
+public:
+    Conversion(const char *to, const char *from) : m_cd(iconv_open(to, from))
+    {
+        if (m_cd == invalid())
+            throw kit::Error(u"文字コード %1 から %2 への変換がありません。"_s.arg(QLatin1StringView(from),
+                                                                                     QLatin1StringView(to)));
+    }
+    ~Conversion() { iconv_close(m_cd); }
+    Conversion(const Conversion &) = delete;
+    Conversion &operator=(const Conversion &) = delete;
+
+    // Converts as much of in as it can into out, advancing both; false on an
+    // error, with errno set (EILSEQ, EINVAL or E2BIG).
+    bool convert(const char *&in, size_t &inLeft, char *&out, size_t &outLeft)
+    {
+        char *src = const_cast<char *>(in); // iconv's signature; it does not write the input
+        const bool ok = iconv(m_cd, &src, &inLeft, &out, &outLeft) != size_t(-1);
+        in = src;
+        return ok;
+    }
+
+    void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+    iconv_t m_cd;
+};
+
+QString decodeCp932(const QByteArray &bytes)
+{
+    Conversion cp932("UTF-8", "CP932");
+    // Every input byte gives at most three output bytes: a double-byte
+    // character at most three, a single byte (half-width kana) at most three,
+    // and an undecodable byte one U+FFFD of three.
+    QByteArray utf8(3 * bytes.size(), Qt::Uninitialized);
+    const char *in = bytes.constData();
+    size_t inLeft = size_t(bytes.size());
+    char *out = utf8.data();
+    size_t outLeft = size_t(utf8.size());
+    while (inLeft > 0 && !cp932.convert(in, inLeft, out, outLeft)) {
+        if ((errno != EILSEQ && errno != EINVAL) || outLeft < 3)
+            break; // E2BIG cannot happen with the room given; stop rather than loop
+        // A byte that starts no character here (or a lead byte at the end of
+        // the kept bytes): U+FFFD for it, then go on with the next byte.
+        std::memcpy(out, kReplacementUtf8, 3);
+        out += 3;
+        outLeft -= 3;
+        ++in;
+        --inLeft;
+        cp932.reset();
+    }
+    utf8.truncate(out - utf8.constData());
+    return QString::fromUtf8(utf8);
+}
+
+// Undecodable bytes become U+FFFD. A U+FEFF at the start of a line is a
+// character here: only the file's own byte-order mark is dropped, before this.
+QString decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
+// text cut to at most n code page 932 bytes, whole characters only.
+QString cutToCp932Bytes(const QString &text, int n)
+{
+    Conversion cp932("CP932", "UTF-8");
+    int used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()
+                                    ? 2
+                                    : 1;
+        const QByteArray utf8 = QStringView(text).sliced(i, units).toUtf8();
+        char encoded[8];
+        const char *in = utf8.constData();
+        size_t inLeft = size_t(utf8.size());
+        char *out = encoded;
+        size_t outLeft = sizeof encoded;
+        int width = 2; // what code page 932 cannot write counts as a double-byte character
+        if (cp932.convert(in, inLeft, out, outLeft))
+            width = int(out - encoded);
+        else
+            cp932.reset();
+        if (used + width > n)
+            break;
+        used += width;
+        i += units;
+    }
+    return text.first(i);
+}
+
+// Tells whether a stream of bytes, fed in pieces, is valid UTF-8 (no overlong
+// forms, surrogates or code points above U+10FFFF) and whether it holds a
+// byte that is not ASCII.
+class Utf8Check {
+public:
+    void feed(const char *p, const char *end)
+    {
+        for (; p < end && m_valid; ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (m_need == 0) {
+                if (b < 0x80)
+                    continue;
+                m_nonAscii = true;
+                m_lo = 0x80;
+                m_hi = 0xBF;
+                if (b >= 0xC2 && b <= 0xDF) {
+                    m_need = 1;
+                } else if (b >= 0xE0 && b <= 0xEF) {
+                    m_need = 2;
+                    if (b == 0xE0)
+                        m_lo = 0xA0;
+                    else if (b == 0xED)
+                        m_hi = 0x9F;
+                } else if (b >= 0xF0 && b <= 0xF4) {
+                    m_need = 3;
+                    if (b == 0xF0)
+                        m_lo = 0x90;
+                    else if (b == 0xF4)
+                        m_hi = 0x8F;
+                } else {
+                    m_valid = false;
+                }
+            } else if (b < m_lo || b > m_hi) {
+                m_valid = false;
+            } else {
+                m_lo = 0x80;
+                m_hi = 0xBF;
+                --m_need;
+            }
+        }
+    }
+
+    // Valid UTF-8 that is not plain ASCII, ending on a whole character.
+    bool isUtf8Text() const { return m_valid && m_need == 0 && m_nonAscii; }
+
+private:
+    bool m_valid = true;
+    bool m_nonAscii = false;
+    int m_need = 0; // continuation bytes still to come
+    unsigned char m_lo = 0x80;
+    unsigned char m_hi = 0xBF;
+};
+
+QStringList readLines(QIODevice &device, const QString &name)
+{
+    if (!device.isReadable())
+        raiseReadError(name, device.errorString());
+
+    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    // Fills chunk from offset have; the count of bytes now in it.
+    auto fill = [&](qsizetype have) {
+        const qint64 got = device.read(chunk.data() + have, chunk.size() - have);
+        if (got < 0)
+            raiseReadError(name, device.errorString());
+        return have + qsizetype(got);
+    };
+
+    // The byte-order mark is looked for in the first three bytes, however the
+    // device hands them out.
+    qsizetype size = 0;
+    qsizetype before = -1;
+    while (size < kBomBytes && size != before) {
+        before = size;
+        size = fill(size);
+    }
+    const bool bom = size >= kBomBytes && std::memcmp(chunk.constData(), kBom, kBomBytes) == 0;
+
+    QList<QByteArray> raw; // the kept bytes of each line, CRs dropped
+    raw.reserve(kTableLines);
+    QByteArray line;
+    Utf8Check utf8;
+    const char *p = chunk.constData() + (bom ? kBomBytes : 0);
+    while (size > 0) {
+        const char *end = chunk.constData() + size;
+        while (p < end) {
+            const auto *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            const char *lineEnd = lf ? lf : end;
+            for (const char *q = p; q < lineEnd && line.size() < kKeptBytes; ++q) {
+                if (*q != '\r')
+                    line.append(*q);
+            }
+            const char *next = lf ? lf + 1 : end;
+            if (!bom)
+                utf8.feed(p, next);
+            p = next;
+            if (lf) {
+                raw.append(line);
+                line.clear();
+                if (raw.size() == kTableLines)
+                    break;
+            }
+        }
+        if (raw.size() == kTableLines)
+            break;
+        size = fill(0);
+        p = chunk.constData();
+    }
+    // The last line needs no line end, but a line end at the very end makes
+    // no empty line after it; an empty file is one empty line.
+    if (raw.size() < kTableLines && (!line.isEmpty() || raw.isEmpty()))
+        raw.append(line);
+
+    const bool asUtf8 = bom || utf8.isUtf8Text();
+    QStringList lines;
+    lines.reserve(raw.size());
+    for (const QByteArray &bytes : std::as_const(raw))
+        lines.append(cutToCp932Bytes(asUtf8 ? decodeUtf8(bytes) : decodeCp932(bytes), kLineBytes));
+    return lines;
+}
+
+} // namespace
+
+QStringList readProblemLines(const QString &filename)
+{
+    const QString name = QFileInfo(filename).absoluteFilePath();
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly))
+        raiseReadError(name, file.errorString());
+    return readLines(file, name);
+}
+
+QStringList readProblemLines(QIODevice &device)
+{
+    const auto *file = qobject_cast<QFileDevice *>(&device);
+    return readLines(device, file ? QFileInfo(file->fileName()).absoluteFilePath() : QString());
+}
+
+LoadOutcome yomikomi(const QString &filename, MondaiTable &mondai)
+{
+    // Everything is read before anything is stored, so a file that fails to
+    // read, or one with a count the drill cannot use, leaves the table as it was.
+    const QStringList lines = readProblemLines(filename);
+    int errpos = 0;
+    const qint32 count = kit::seisuyomu(lines.value(1), errpos);
+    if (count < 1 || count > kMaxProblems)
+        return LoadOutcome::CountOutOfRange;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Record &record = mondai[size_t(i / 2)]; // line i + 1
+        (i % 2 == 0 ? record.mondaibun : record.kotaebun) = lines[i];
+    }
+    return LoadOutcome::Loaded;
+}
+
+} // namespace permo1

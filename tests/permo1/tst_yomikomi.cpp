@@ -1,0 +1,465 @@
+// Tests of the problem-file loader: how a file's bytes become lines (line ends,
+// encodings, the 30-byte cut, the table's 202 lines), and how yomikomi stores
+// them into a table that earlier files have filled. Each file is written byte
+// for byte by the test, so the bytes under test are visible here; the line and
+// encoding cases are also fed to the device reader one byte at a time.
+#include "kit/error.h"
+#include "kit/numbers.h"
+#include "permo1/yomikomi.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+using permo1::LoadOutcome;
+using permo1::MondaiTable;
+using permo1::Record;
+
+Q_DECLARE_METATYPE(Record)
+
+namespace permo1 {
+// Shows a record in a failed comparison.
+char *toString(const Record &r)
+{
+    return QTest::toString(u"{%1, %2}"_s.arg(r.mondaibun, r.kotaebun));
+}
+} // namespace permo1
+
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF"_ba;
+
+// An earlier set of 10 problems: record p (1..10) holds "もんだいp" and "こたえp".
+QByteArray earlierFile()
+{
+    QString text = u"まえのもんだい\n10\n"_s;
+    for (int p = 1; p <= 10; ++p)
+        text += u"もんだい%1\nこたえ%1\n"_s.arg(p);
+    return text.toUtf8();
+}
+
+// Peak resident memory of this process so far, in KiB.
+long peakKib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A device that hands out its bytes one at a time, then ends or, when told to
+// fail, reports a read error as a disk that stops answering.
+class PiecewiseDevice : public QIODevice {
+public:
+    explicit PiecewiseDevice(QByteArray bytes, bool fail = false) : m_bytes(std::move(bytes)), m_fail(fail)
+    {
+        open(ReadOnly | Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_bytes.isEmpty() || maxSize < 1) {
+            if (!m_fail)
+                return 0;
+            setErrorString(u"読み取りに失敗しました"_s);
+            return -1;
+        }
+        *data = m_bytes.front();
+        m_bytes.remove(0, 1);
+        return 1;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    bool m_fail;
+};
+
+// The value of a problem "a＋b" or "a×b" of the example files, each operand
+// read from its leading digits (full-width or not; a unit after them is
+// skipped); -1 when the text is not such a problem.
+int worked(const QString &problem)
+{
+    const bool tasu = problem.contains(u'＋');
+    const QStringList operands = problem.split(tasu ? u'＋' : u'×');
+    if (operands.size() != 2)
+        return -1;
+    int values[2] = {0, 0};
+    for (int j = 0; j < 2; ++j) {
+        const QString &operand = operands[j];
+        qsizetype i = 0;
+        for (; i < operand.size() && operand[i].digitValue() >= 0; ++i)
+            values[j] = values[j] * 10 + operand[i].digitValue();
+        if (i == 0)
+            return -1;
+    }
+    return tasu ? values[0] + values[1] : values[0] * values[1];
+}
+
+} // namespace
+
+class TestYomikomi : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void lineEnds_data();
+    void lineEnds();
+    void cut_data();
+    void cut();
+    void encoding_data();
+    void encoding();
+    void moreLinesThanTheTable();
+    void hugeLine();
+    void unreadable_data();
+    void unreadable();
+    void readErrorMidFile();
+
+    void count_data();
+    void count();
+    void laterSetKeepsLaterRecords();
+    void fewerProblemLinesThanCount();
+    void examples_data();
+    void examples();
+
+private:
+    // Writes bytes as a new file of the temporary folder; its path.
+    QString write(const QByteArray &bytes, const QString &name = u"mondai.txt"_s);
+    // A table as the earlier file of 10 problems left it.
+    MondaiTable afterEarlierFile();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestYomikomi::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestYomikomi::write(const QByteArray &bytes, const QString &name)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+MondaiTable TestYomikomi::afterEarlierFile()
+{
+    MondaiTable mondai;
+    const LoadOutcome outcome = permo1::yomikomi(write(earlierFile(), u"mae.txt"_s), mondai);
+    if (outcome != LoadOutcome::Loaded || mondai[10].kotaebun != u"こたえ10"_s)
+        qFatal("the earlier file did not load");
+    return mondai;
+}
+
+void TestYomikomi::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("LF") << "a\nb\n"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("CR LF") << "a\r\nb\r\n"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("no final line end") << "a\nb"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("CR LF, no final line end") << "a\r\nb"_ba << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("empty lines inside stay")
+        << "a\n\n\r\nb\n"_ba << QStringList{u"a"_s, QString(), QString(), u"b"_s};
+    QTest::newRow("empty last line before the final line end") << "a\n\n"_ba << QStringList{u"a"_s, QString()};
+    QTest::newRow("zero bytes") << ""_ba << QStringList{QString()};
+    QTest::newRow("only a line end") << "\n"_ba << QStringList{QString()};
+    QTest::newRow("only a CR") << "\r"_ba << QStringList{QString()};
+    QTest::newRow("CRs anywhere are dropped") << "a\rb\r\r\nc\r"_ba << QStringList{u"ab"_s, u"c"_s};
+    QTest::newRow("a CR after the final line end makes no line") << "a\n\r"_ba << QStringList{u"a"_s};
+}
+
+void TestYomikomi::lineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QCOMPARE(permo1::readProblemLines(write(bytes)), lines);
+    PiecewiseDevice device(bytes);
+    QCOMPARE(permo1::readProblemLines(device), lines);
+}
+
+void TestYomikomi::cut_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("stored");
+
+    const QString a29 = u"a"_s.repeated(29);
+    QTest::newRow("40 ASCII") << QByteArray(40, 'a') << u"a"_s.repeated(30);
+    QTest::newRow("30 ASCII, all kept") << QByteArray(30, 'a') << u"a"_s.repeated(30);
+    QTest::newRow("20 kanji, UTF-8") << u"山"_s.repeated(20).toUtf8() << u"山"_s.repeated(15);
+    QTest::newRow("20 kanji, code page 932") << "\x8e\x52"_ba.repeated(20) << u"山"_s.repeated(15);
+    QTest::newRow("29 ASCII and a kana across the limit, UTF-8") << (a29 + u"あ"_s).toUtf8() << a29;
+    QTest::newRow("29 ASCII and a kana across the limit, code page 932")
+        << QByteArray(29, 'a') + "\x82\xa0"_ba << a29;
+    QTest::newRow("28 ASCII and two kana, the first ending on the limit")
+        << QByteArray(28, 'a') + "\x82\xa0\x82\xa0"_ba << u"a"_s.repeated(28) + u"あ"_s;
+    // Half-width kana take one byte in code page 932 but three in UTF-8.
+    QTest::newRow("31 half-width kana, UTF-8") << u"ｱ"_s.repeated(31).toUtf8() << u"ｱ"_s.repeated(30);
+    QTest::newRow("31 half-width kana, code page 932") << QByteArray(31, '\xb1') << u"ｱ"_s.repeated(30);
+    QTest::newRow("29 ASCII and a half-width kana") << (a29 + u"ｱ"_s).toUtf8() << a29 + u"ｱ"_s;
+    // A character code page 932 cannot write counts two bytes.
+    QTest::newRow("14 kana and one character outside code page 932")
+        << (u"あ"_s.repeated(14) + u"😀x"_s).toUtf8() << u"あ"_s.repeated(14) + u"😀"_s;
+    QTest::newRow("29 ASCII and one character outside code page 932") << (a29 + u"😀"_s).toUtf8() << a29;
+    QTest::newRow("CRs take no room") << QByteArray(200, '\r') + "abc"_ba << u"abc"_s;
+}
+
+void TestYomikomi::cut()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, stored);
+    QCOMPARE(permo1::readProblemLines(write(line + "\n2\n"_ba)), (QStringList{stored, u"2"_s}));
+}
+
+void TestYomikomi::encoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList tasizan{u"たしざん"_s, u"3＋4"_s};
+    QTest::newRow("UTF-8") << u"たしざん\n3＋4\n"_s.toUtf8() << tasizan;
+    QTest::newRow("UTF-8 with byte-order mark") << kBom + u"たしざん\n3＋4\n"_s.toUtf8() << tasizan;
+    QTest::newRow("code page 932") << "\x82\xbd\x82\xb5\x82\xb4\x82\xf1\n3\x81\x7b" "4\n"_ba << tasizan;
+    QTest::newRow("Windows extensions of code page 932")
+        << "\x81\x7c\x81\x60\x87\x40\xfb\xfc\n"_ba << QStringList{u"－～①髙"_s};
+    QTest::newRow("half-width kana, code page 932") << "\xb1\xb2\n"_ba << QStringList{u"ｱｲ"_s};
+    // ﾃｩ in code page 932 is also é in UTF-8; the other line settles it.
+    QTest::newRow("the whole file decides")
+        << "\xc3\xa9\n\x82\xa0\n"_ba << QStringList{u"ﾃｩ"_s, u"あ"_s};
+    QTest::newRow("byte-order mark only") << kBom << QStringList{QString()};
+    QTest::newRow("byte-order mark before ASCII") << kBom + "10\n"_ba << QStringList{u"10"_s};
+    QTest::newRow("U+FEFF after the start is a character")
+        << u"あ\n\uFEFFい\n"_s.toUtf8() << QStringList{u"あ"_s, u"\uFEFFい"_s};
+    QTest::newRow("byte-order mark and bytes that are not UTF-8")
+        << kBom + "a\x82\n"_ba << QStringList{u"a\uFFFD"_s};
+    QTest::newRow("bytes that are not code page 932")
+        << "a\x80" "b\x85\x40" "c\x82\n"_ba << QStringList{u"a\uFFFDb\uFFFD@c\uFFFD"_s};
+}
+
+void TestYomikomi::encoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QCOMPARE(permo1::readProblemLines(write(bytes)), lines);
+    PiecewiseDevice device(bytes);
+    QCOMPARE(permo1::readProblemLines(device), lines);
+}
+
+void TestYomikomi::moreLinesThanTheTable()
+{
+    // 250 lines in UTF-8, but line 203 is not UTF-8: lines past the table are
+    // neither stored nor read, so they cannot change the encoding.
+    QByteArray bytes;
+    QStringList table;
+    for (int k = 1; k <= 250; ++k) {
+        const QString line = k == 2 ? u"100"_s : u"あ%1"_s.arg(k);
+        bytes += k == 203 ? "\x82\xa0\n"_ba : (line + u'\n').toUtf8();
+        if (k <= permo1::kTableLines)
+            table.append(line);
+    }
+    const QString path = write(bytes);
+    QCOMPARE(permo1::readProblemLines(path), table);
+
+    MondaiTable mondai;
+    QCOMPARE(permo1::yomikomi(path, mondai), LoadOutcome::Loaded);
+    QCOMPARE(mondai[0], (Record{u"あ1"_s, u"100"_s}));
+    QCOMPARE(mondai[100], (Record{u"あ201"_s, u"あ202"_s}));
+}
+
+void TestYomikomi::hugeLine()
+{
+    // 50 MB of 'a' in one line, written in pieces so that the test itself
+    // stays small; the loader must skip it without holding it.
+    const QString path = m_dir->filePath(u"huge.txt"_s);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray mb(1 << 20, 'a');
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(file.write(mb), mb.size());
+        const QByteArray tail = u"\n1\n３＋４\n7"_s.toUtf8();
+        QCOMPARE(file.write(tail), tail.size());
+    }
+    const long peakBefore = peakKib();
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList lines = permo1::readProblemLines(path);
+    const qint64 ms = timer.elapsed();
+    const long grownKib = peakKib() - peakBefore;
+
+    QCOMPARE(lines, (QStringList{u"a"_s.repeated(30), u"1"_s, u"３＋４"_s, u"7"_s}));
+    QVERIFY2(ms < 2000, qPrintable(u"took %1 ms"_s.arg(ms)));
+    QVERIFY2(grownKib < 16 * 1024, qPrintable(u"peak memory grew by %1 KiB"_s.arg(grownKib)));
+}
+
+void TestYomikomi::unreadable_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("missing file") << false;
+    QTest::newRow("a folder") << true;
+}
+
+void TestYomikomi::unreadable()
+{
+    QFETCH(bool, directory);
+    const QString name = u"nai.txt"_s;
+    if (directory)
+        QVERIFY(QDir(m_dir->path()).mkdir(name));
+    MondaiTable mondai = afterEarlierFile();
+    const MondaiTable before = mondai;
+
+    // Given by a name relative to the working folder, the file is named in
+    // the error by its absolute path.
+    const QString cwd = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(cwd); });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    try {
+        permo1::yomikomi(name, mondai);
+        QFAIL("no error raised");
+    } catch (const kit::Error &e) {
+        const QString expected = u"ファイル %1 を読めません。 "_s.arg(QDir(m_dir->path()).absoluteFilePath(name));
+        QVERIFY2(e.text().startsWith(expected), qPrintable(e.text()));
+        QVERIFY2(e.text().size() > expected.size(), "no reason given");
+    }
+    QVERIFY(mondai == before);
+}
+
+void TestYomikomi::readErrorMidFile()
+{
+    PiecewiseDevice device("tasizan\n10\n"_ba, true);
+    try {
+        permo1::readProblemLines(device);
+        QFAIL("no error raised");
+    } catch (const kit::Error &e) {
+        QVERIFY2(e.text().contains(u"読み取りに失敗しました"_s), qPrintable(e.text()));
+    }
+}
+
+void TestYomikomi::count_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("1") << u"1"_s << true;
+    QTest::newRow("100") << u"100"_s << true;
+    QTest::newRow("10 and a word") << u"10もん"_s << true;
+    QTest::newRow("0") << u"0"_s << false;
+    QTest::newRow("101") << u"101"_s << false;
+    QTest::newRow("full-width digits") << u"１０"_s << false;
+    QTest::newRow("negative") << u"-3"_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestYomikomi::count()
+{
+    QFETCH(QString, count);
+    QFETCH(bool, loaded);
+    MondaiTable mondai = afterEarlierFile();
+    const MondaiTable before = mondai;
+
+    const QString path = write(u"あたらしいもんだい\n%1\n3＋4\n7\n"_s.arg(count).toUtf8());
+    const LoadOutcome outcome = permo1::yomikomi(path, mondai);
+    if (!loaded) {
+        QCOMPARE(outcome, LoadOutcome::CountOutOfRange);
+        QVERIFY(mondai == before);
+        return;
+    }
+    QCOMPARE(outcome, LoadOutcome::Loaded);
+    QCOMPARE(mondai[0], (Record{u"あたらしいもんだい"_s, count}));
+    QCOMPARE(mondai[1], (Record{u"3＋4"_s, u"7"_s}));
+    QCOMPARE(mondai[2], before[2]);
+}
+
+void TestYomikomi::laterSetKeepsLaterRecords()
+{
+    MondaiTable mondai = afterEarlierFile();
+    const MondaiTable before = mondai;
+    QCOMPARE(permo1::yomikomi(write("ni mon\n2\n1+1\n2\n2+2\n4\n"_ba), mondai), LoadOutcome::Loaded);
+
+    QCOMPARE(mondai[0], (Record{u"ni mon"_s, u"2"_s}));
+    QCOMPARE(mondai[1], (Record{u"1+1"_s, u"2"_s}));
+    QCOMPARE(mondai[2], (Record{u"2+2"_s, u"4"_s}));
+    for (int p = 3; p <= permo1::kMaxProblems; ++p)
+        QCOMPARE(mondai[p], before[p]);
+    QCOMPARE(mondai[3], (Record{u"もんだい3"_s, u"こたえ3"_s}));
+    QCOMPARE(mondai[11], Record{});
+}
+
+void TestYomikomi::fewerProblemLinesThanCount()
+{
+    // Count 5, but the file stops at the text of problem 3: its answer and
+    // problems 4 and 5 keep what the earlier file put there.
+    MondaiTable mondai = afterEarlierFile();
+    const MondaiTable before = mondai;
+    QCOMPARE(permo1::yomikomi(write("go mon\n5\n1+1\n2\n2+2\n4\n3+3"_ba), mondai), LoadOutcome::Loaded);
+
+    QCOMPARE(mondai[0], (Record{u"go mon"_s, u"5"_s}));
+    QCOMPARE(mondai[2], (Record{u"2+2"_s, u"4"_s}));
+    QCOMPARE(mondai[3], (Record{u"3+3"_s, u"こたえ3"_s}));
+    QCOMPARE(mondai[4], before[4]);
+    QCOMPARE(mondai[5], before[5]);
+}
+
+void TestYomikomi::examples_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("cp932");
+    QTest::addColumn<Record>("name");
+    QTest::addColumn<Record>("first");
+
+    QTest::newRow("addition, UTF-8") << u"tashizan-utf8.txt"_s << false
+                                     << Record{u"たしざんのれんしゅう"_s, u"10"_s} << Record{u"３＋４"_s, u"7"_s};
+    QTest::newRow("multiplication, code page 932")
+        << u"kakezan-sjis.txt"_s << true << Record{u"かけざんのれんしゅう"_s, u"10"_s}
+        << Record{u"２×３"_s, u"6"_s};
+}
+
+void TestYomikomi::examples()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, cp932);
+    QFETCH(Record, name);
+    QFETCH(Record, first);
+    const QString path = QStringLiteral(PERMO1_EXAMPLES) + u'/' + file;
+
+    // The code page 932 example must really not be UTF-8, or it shows nothing.
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(raw.readAll());
+    QCOMPARE(utf8.hasError(), cp932);
+    if (!cp932)
+        QVERIFY(decoded.startsWith(name.mondaibun)); // and no byte-order mark
+
+    MondaiTable mondai;
+    QCOMPARE(permo1::yomikomi(path, mondai), LoadOutcome::Loaded);
+    QCOMPARE(mondai[0], name);
+    QCOMPARE(mondai[1], first);
+    int errpos = 0;
+    const int count = kit::seisuyomu(mondai[0].kotaebun, errpos);
+    for (int p = 1; p <= count; ++p) {
+        int pos = 0;
+        QVERIFY2(worked(mondai[p].mondaibun) == kit::seisuyomu(mondai[p].kotaebun, pos),
+                 qPrintable(u"%1 → %2"_s.arg(mondai[p].mondaibun, mondai[p].kotaebun)));
+    }
+    QVERIFY(mondai[count + 1] == Record{});
+}
+
+QTEST_GUILESS_MAIN(TestYomikomi)
+#include "tst_yomikomi.moc"

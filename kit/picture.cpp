@@ -132,4 +132,23 @@ QImage printerPicture()
     return image;
 }
 
+QImage helpPicture()
+{
+    QImage image(33, 33, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 120), 1));
+    p.setBrush(QColor(0, 70, 200));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 30, 30), 3, 3);
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPixelSize(26);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(255, 230, 0));
+    p.drawText(QRectF(0, 0, 33, 33), Qt::AlignCenter, QStringLiteral("?"));
+    p.end();
+    return image;
+}
+
 } // namespace kit

@@ -41,4 +41,8 @@ QImage rabbitPicture();
 // 33 x 33, on a transparent ground.
 QImage printerPicture();
 
+// The picture of the help buttons: a yellow question mark on a blue square,
+// 33 x 33.
+QImage helpPicture();
+
 } // namespace kit

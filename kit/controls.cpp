@@ -1,6 +1,7 @@
 #include "kit/controls.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -29,6 +30,34 @@ QLabel *makeLabel(QWidget *parent, const QRect &geometry, const QString &text, c
     return l;
 }
 
+namespace {
+// A box that the program puts the focus into selects its whole text, so that
+// the first key typed replaces a placeholder such as "こたえ". A tap puts the
+// cursor where it lands, as usual; Tab already selects everything; coming
+// back to the window leaves the box as it was.
+class SelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            m_leftWithWindow = static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason;
+        } else if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            // Focus given while a dialog was up arrives with the window's activation.
+            if (reason == Qt::OtherFocusReason ||
+                (reason == Qt::ActiveWindowFocusReason && !m_leftWithWindow))
+                static_cast<QLineEdit *>(watched)->selectAll();
+            m_leftWithWindow = false;
+        }
+        return false;
+    }
+
+private:
+    bool m_leftWithWindow = false;
+};
+} // namespace
+
 QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
                     bool readOnly)
 {
@@ -38,6 +67,8 @@ QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text,
     e->setReadOnly(readOnly);
     e->setTextMargins(0, 0, 0, 0);
     e->setCursorPosition(0);
+    if (!readOnly)
+        e->installEventFilter(new SelectOnFocus(e));
     return e;
 }
 

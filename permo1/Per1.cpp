@@ -1,0 +1,266 @@
+#include "permo1/Per1.h"
+
+#include "kit/canvas.h"
+#include "kit/controls.h"
+#include "kit/dialogs.h"
+#include "kit/help.h"
+#include "kit/insatu.h"
+#include "kit/numbers.h"
+
+#include <QFileInfo>
+
+using kit::makeButton;
+using kit::makeLabel;
+using kit::pixelFont;
+using kit::showBox;
+
+namespace {
+
+const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+const QString kPrompt = QStringLiteral("こたえをいれてエンターをおす");
+const QColor kGreen(0, 128, 0);
+
+qint32 asNumber(const QString &text)
+{
+    int errpos = 0;
+    return kit::seisuyomu(text, errpos);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent),
+      Edit1(showBox(this, {8, 8, 313, 26}, QStringLiteral("もんだいめい"), pixelFont(13, false, QStringLiteral("System")), Qt::black)),
+      Label1(makeLabel(this, {8, 48, 72, 17}, QStringLiteral("ぜんぶで"), pixelFont(17, false, kGothic))),
+      Edit2(showBox(this, {80, 48, 49, 26}, QStringLiteral("０"), pixelFont(13, false, QStringLiteral("System")), Qt::black)),
+      Label2(makeLabel(this, {136, 56, 0, 0}, QStringLiteral("もん"), pixelFont(17, false, kGothic))),
+      Edit3(showBox(this, {16, 80, 57, 26}, QStringLiteral("０"), pixelFont(13, false, QStringLiteral("System")), Qt::black)),
+      Label3(makeLabel(this, {80, 88, 0, 0}, QStringLiteral("もんめ"), pixelFont(17, false, kGothic))),
+      Label4(makeLabel(this, {8, 120, 0, 0}, QStringLiteral("せいかい"), pixelFont(17, false, kGothic))),
+      Edit7(showBox(this, {80, 120, 49, 26}, QStringLiteral("０"), pixelFont(13, false, QStringLiteral("System")), Qt::black)),
+      Label5(makeLabel(this, {136, 128, 0, 0}, QStringLiteral("もん"), pixelFont(17, false, kGothic))),
+      Panel4(kit::makePanel(this, {176, 40, 97, 97})),
+      Image1(new kit::PictureBox(Panel4)),
+      Panel3(kit::makePanel(this, {279, 47, 402, 107})),
+      Label6(makeLabel(Panel3, {9, 1, 0, 0}, QStringLiteral("コンピュータからのおしらせ"), pixelFont(18, false, kGothic))),
+      Edit6(showBox(Panel3, {1, 33, 384, 32}, QString(), pixelFont(24, true, kGothic), kGreen)),
+      Panel1(kit::makePanel(this, {16, 160, 686, 193})),
+      Edit4(showBox(Panel1, {16, 8, 649, 72}, QStringLiteral("もんだい"), pixelFont(64, false, kGothic), Qt::black)),
+      Label8(makeLabel(Panel1, {8, 104, 64, 64}, QStringLiteral("＝"), pixelFont(64, false, kGothic))),
+      Edit5(kit::makeEdit(Panel1, {80, 104, 585, 72}, QStringLiteral("こたえ"), pixelFont(64, false, kGothic), false)),
+      Panel2(kit::makePanel(this, {8, 368, 694, 82})),
+      Button1(makeButton(Panel2, {26, 8, 138, 65}, QStringLiteral("もんだいえらび"), pixelFont(15, true, kGothic))),
+      Button2(makeButton(Panel2, {192, 8, 146, 65}, QStringLiteral("せいかいをだす"), pixelFont(15, true, kGothic))),
+      Button4(makeButton(Panel2, {368, 8, 138, 65}, QStringLiteral("はじめから"), pixelFont(17, true, kGothic))),
+      Button3(makeButton(Panel2, {544, 8, 129, 65}, QStringLiteral("おしまい"), pixelFont(17, true, kGothic))),
+      BitBtn2(makeButton(this, {584, 0, 41, 41}, QString(), pixelFont(13, false, QStringLiteral("System")))),
+      BitBtn1(makeButton(this, {665, 0, 41, 41}, QString(), pixelFont(13, false, QStringLiteral("System")))),
+      TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("ひだりをけす"), QStringLiteral("エンター"), this)),
+      MediaPlayer1(new kit::SoundPlayer(this)),
+      feedback(Edit6, Image1, MediaPlayer1)
+{
+    setWindowTitle(QStringLiteral("ぺるも１  Ver3.10"));
+    setFont(pixelFont(13, false, QStringLiteral("System")));
+    setFixedSize(714, 800);
+    kit::setTextColour(Edit5, Qt::black);
+    kit::setTextColour(Label8, Qt::black);
+    Image1->setGeometry(8, 8, 81, 81);
+    BitBtn2->setIcon(QPixmap::fromImage(kit::printerPicture()));
+    BitBtn2->setIconSize(QSize(33, 33));
+    BitBtn1->setIcon(QPixmap::fromImage(kit::helpPicture()));
+    BitBtn1->setIconSize(QSize(33, 33));
+    TouchKeyboard1->setGeometry(8, 456, 694, 336);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button4);
+    setTabOrder(Button4, Button3);
+
+    // Each handler runs inside the error guard.
+    auto handle = [this](void (TForm1::*handler)()) {
+        return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, handle(&TForm1::Button4Click));
+    connect(Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
+    connect(BitBtn1, &QPushButton::clicked, this, handle(&TForm1::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, handle(&TForm1::BitBtn2Click));
+    kit::onKeys(Edit5, {.keyDown = [this](int &key) { Edit5KeyDown(key); },
+                        .keyUp = [this](int key) { Edit5KeyUp(key); }});
+
+    Button1->setFocus();
+    kit::guard([this] { FormCreate(); });
+}
+
+void TForm1::FormCreate()
+{
+    yomikomif = false;
+    mondaimax = 0;
+    mondaibango = 0;
+    seikaisu = 0;
+    ayamarif = true;
+    kotaehyojif = false;
+    owarif = false;
+    Edit6->setText(QStringLiteral("もんだいをえらんでね"));
+    Button2->setText(QStringLiteral("せいかいをだす"));
+    // Hints only on the two picture buttons.
+    BitBtn2->setToolTip(QStringLiteral("問題の印刷"));
+    BitBtn1->setToolTip(QStringLiteral("ヘルプの表示"));
+    feedback.startBlankThenMascot(81, 81);
+}
+
+bool TForm1::yomikomi(const QString &filename)
+{
+    if (permo1::yomikomi(filename, mondai) == permo1::LoadOutcome::Loaded)
+        return true;
+    // A set of no problems, or more than the table holds, cannot be drilled.
+    kit::dialogs().message(
+        this, kit::applicationTitle(),
+        QStringLiteral("%1 は読み込めませんでした。\n"
+                       "2行目の問題数を 1 から %2 までの半角数字にしてください。")
+            .arg(QFileInfo(filename).fileName())
+            .arg(permo1::kMaxProblems),
+        kit::Dialogs::Icon::Information, kit::Dialogs::Buttons::Ok);
+    return false;
+}
+
+void TForm1::startSet(bool mascot)
+{
+    Edit1->setText(mondai[0].mondaibun);
+    mondaimax = asNumber(mondai[0].kotaebun);
+    Edit2->setText(mondai[0].kotaebun);
+    mondaibango = 1;
+    owarif = false;
+    kotaehyojif = false;
+    seikaisu = 0;
+    ayamarif = false;
+    Edit3->setText(QString::number(mondaibango));
+    Edit4->setText(mondai[1].mondaibun);
+    Edit5->setText(QStringLiteral("こたえ"));
+    Edit7->setText(QString::number(seikaisu));
+    if (mascot)
+        feedback.showMascot();
+    Button2->setText(QStringLiteral("せいかいをだす"));
+    Edit6->setText(kPrompt);
+    Edit5->setFocus();
+    // The focus may arrive only once the open dialog has given the window
+    // back; select "こたえ" now so that the first key replaces it even then.
+    Edit5->selectAll();
+}
+
+void TForm1::Button1Click()
+{
+    const QString filename = kit::dialogs().openFile(
+        this, QStringLiteral("問題ファイル (*.txt);;all files (*)"));
+    if (filename.isEmpty())
+        return;
+    if (!yomikomi(filename))
+        return;
+    yomikomif = true;
+    startSet(false);
+}
+
+void TForm1::Button4Click() { startSet(true); }
+
+void TForm1::Edit5KeyUp(int) { keyupf.released(); }
+
+void TForm1::Edit5KeyDown(int &key)
+{
+    feedback.backToNeutral(kPrompt);
+    if (key != kit::VK_RETURN || !keyupf.take())
+        return;
+    if (owarif || !yomikomif)
+        return;
+    // Numbers are compared, never texts: "20こ" in the file accepts 20.
+    const qint32 expected = asNumber(mondai.at(mondaibango).kotaebun);
+    const qint32 entered = asNumber(Edit5->text());
+    if (entered == expected) {
+        feedback.right(QStringLiteral("せいかいです！"));
+        mondaibango = mondaibango + 1;
+        if (!ayamarif)
+            seikaisu = seikaisu + 1;
+        Edit7->setText(QString::number(seikaisu));
+        ayamarif = false;
+        if (kotaehyojif) {
+            Button2->setText(QStringLiteral("せいかいをだす"));
+            kotaehyojif = false;
+        }
+        if (mondaibango > mondaimax) {
+            owari();
+            Button1->setFocus();
+        } else {
+            Edit4->setText(mondai.at(mondaibango).mondaibun);
+            Edit3->setText(QString::number(mondaibango));
+            Edit5->clear();
+        }
+    } else {
+        ayamarif = true;
+        feedback.wrong(QStringLiteral("ぶ～　まちがえたよ"));
+    }
+}
+
+void TForm1::owari()
+{
+    owarif = true;
+    const qint32 score = kit::rate(seikaisu, mondaimax);
+    Edit4->setText(QString::number(score) + QStringLiteral("てんです。"));
+    Edit5->setText(QStringLiteral("おしまいです。"));
+    Edit6->setText(QStringLiteral("下のボタンでえらんでね☆"));
+}
+
+void TForm1::Button2Click()
+{
+    if (!yomikomif)
+        return;
+    if (!kotaehyojif) {
+        if (owarif)
+            return;
+        Edit5->setText(mondai.at(mondaibango).kotaebun); // as written in the file
+        feedback.showMascot();
+        Edit6->setText(QStringLiteral("こたえをいれてエンター"));
+        if (mondaibango <= mondaimax) {
+            kotaehyojif = true;
+            ayamarif = true;
+            Button2->setText(QStringLiteral("つぎのもんだい"));
+        } else {
+            owari();
+            Button1->setFocus();
+        }
+        return;
+    }
+    // The answer is showing: move on; the skipped problem counts as not right.
+    mondaibango = mondaibango + 1;
+    if (mondaibango > mondaimax) {
+        owari();
+        return;
+    }
+    Edit4->setText(mondai.at(mondaibango).mondaibun);
+    Edit3->setText(QString::number(mondaibango));
+    Edit5->clear();
+    Button2->setText(QStringLiteral("せいかいをだす"));
+    kotaehyojif = false;
+    ayamarif = false;
+    Edit5->setFocus();
+}
+
+void TForm1::Button3Click() { close(); }
+
+void TForm1::BitBtn1Click() { kit::showHelp(this, QStringLiteral("permo1.html")); }
+
+void TForm1::BitBtn2Click()
+{
+    kit::PrintRequest r;
+    r.window = this;
+    r.confirmationText = QStringLiteral("このボタンは　もんだいを いんさつするボタンです。\r\n\n"
+                                        "いんさつしますか？");
+    // The very problems of the loaded file; the drill on the screen is left as it is.
+    r.prepare = [this] { return mondaimax; };
+    r.rows = 10;
+    r.fontPoints = 20;
+    r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32 p,
+                        bool answers) {
+        const permo1::Record &record = mondai.at(p);
+        canvas.textOut(g.M, g.U * slot + g.U,
+                       record.mondaibun + QStringLiteral(" =") + (answers ? record.kotaebun : QString()));
+    };
+    kit::insatu(r);
+}

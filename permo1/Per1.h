@@ -1,0 +1,83 @@
+#pragma once
+// The file-driven drill's main window: choose a teacher's problem file, answer
+// its problems one at a time, see the right answers counted and the score,
+// print sheets of the file for the class.
+#include "kit/feedback.h"
+#include "kit/keypad.h"
+#include "kit/keys.h"
+#include "kit/picture.h"
+#include "kit/sound.h"
+#include "permo1/yomikomi.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+class TForm1 : public QWidget, public kit::DrillCounters {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    // Controls, under their window names.
+    QLineEdit *Edit1; // set name
+    QLabel *Label1;
+    QLineEdit *Edit2; // the count as written
+    QLabel *Label2;
+    QLineEdit *Edit3; // current problem
+    QLabel *Label3;
+    QLabel *Label4;
+    QLineEdit *Edit7; // right answers
+    QLabel *Label5;
+    QFrame *Panel4;
+    kit::PictureBox *Image1;
+    QFrame *Panel3;
+    QLabel *Label6;
+    QLineEdit *Edit6; // message line
+    QFrame *Panel1;
+    QLineEdit *Edit4; // the problem; the score at the end
+    QLabel *Label8;
+    QLineEdit *Edit5; // the answer
+    QFrame *Panel2;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QPushButton *Button4;
+    QPushButton *Button3;
+    QPushButton *BitBtn2;
+    QPushButton *BitBtn1;
+    kit::TouchKeyboard *TouchKeyboard1;
+    kit::SoundPlayer *MediaPlayer1;
+
+    // Module state of the drill (the counters come from DrillCounters).
+    permo1::MondaiTable mondai{};
+    bool yomikomif = false;
+    bool kotaehyojif = false;
+    bool owarif = false;
+
+    // Event handlers.
+    void FormCreate();
+    void Button1Click();
+    void Button4Click();
+    void Button2Click();
+    void Button3Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Edit5KeyDown(int &key);
+    void Edit5KeyUp(int key);
+
+    // Reads the file into mondai. False when it was refused (its count is out
+    // of range); an unreadable file raises the error box.
+    bool yomikomi(const QString &filename);
+    void owari();
+
+    // The neutral picture and prompt are showing.
+    bool mascotf() const { return feedback.neutralShown(); }
+
+private:
+    // The steps that Button1Click and Button4Click share.
+    void startSet(bool mascot);
+
+    kit::EnterGate keyupf;
+    kit::Feedback feedback;
+};

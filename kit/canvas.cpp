@@ -8,7 +8,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace kit {
 
@@ -39,9 +38,9 @@ public:
             if (!m_printer.newPage())
                 fail();
         } else {
-            if (!toPdf() && m_printer.printerName().isEmpty())
+            if (nowhereToPrint(m_printer))
                 throw Error(QStringLiteral("プリンタが見つかりません。印刷の画面でプリンタを選ぶか、"
-                                           "PDF ファイルへの出力を選んでください。"));
+                                           "「PDF ファイルに出力」を選んでください。"));
             m_printer.setDocName(QCoreApplication::applicationName());
             if (!m_painter.begin(&m_printer))
                 fail();
@@ -115,18 +114,20 @@ QString defaultPrinterFace() { return QStringLiteral("ＭＳ Ｐゴシック"); 
 
 QPrinter &printer()
 {
-    static QPrinter *p = [] {
-        auto *made = new QPrinter(QPrinter::HighResolution);
-        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-            made->setOutputFormat(QPrinter::PdfFormat);
-            made->setOutputFileName(QDir::home().filePath(
-                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-                QStringLiteral(".pdf")));
-        }
-        usePdfResolutionIfPdf(*made);
-        return made;
-    }();
+    static QPrinter *p = new QPrinter(QPrinter::HighResolution);
     return *p;
+}
+
+bool nowhereToPrint(const QPrinter &p)
+{
+    return p.outputFormat() == QPrinter::PdfFormat ? p.outputFileName().isEmpty()
+                                                   : p.printerName().isEmpty();
+}
+
+QString defaultPdfFile()
+{
+    return QDir::home().filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                                 QStringLiteral(".pdf"));
 }
 
 std::unique_ptr<Canvas> printerCanvas(QPrinter &p) { return std::make_unique<PrinterCanvas>(p); }

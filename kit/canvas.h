@@ -37,9 +37,16 @@ public:
 QString defaultPrinterFace();
 
 // The program's printer: chosen in the print dialog and kept for the next
-// request, as a printer set-up is. Without any printer on the machine it
-// starts out writing a PDF file in the home folder.
+// request, as a printer set-up is. It starts on the system's default printer.
 QPrinter &printer();
+
+// Neither a printer nor a PDF file is chosen (a machine without printers
+// starts so).
+bool nowhereToPrint(const QPrinter &p);
+
+// The PDF file the print dialog proposes when there is no printer to print
+// on: the program's name with ".pdf", in the home folder.
+QString defaultPdfFile();
 
 // Lays PDF output out at the resolution of a school laser printer; a real
 // printer keeps its own. Called whenever the print dialog has changed p.

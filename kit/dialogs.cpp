@@ -58,11 +58,21 @@ void QtDialogs::execModal(QDialog *dialog) { dialog->exec(); }
 
 void QtDialogs::printerSetup(QWidget *parent)
 {
-    QPrintDialog dialog(&printer(), parent);
+    QPrinter &p = printer();
+    // With no printer to print on, the dialog proposes a PDF file; only
+    // accepting it makes that the output, so cancelling still ends in the
+    // error box that no printer gives, and no file is written unasked.
+    const bool noPrinter = nowhereToPrint(p);
+    if (noPrinter)
+        p.setOutputFileName(defaultPdfFile());
+    QPrintDialog dialog(&p, parent);
     // Each page is printed on its own, so page ranges would mean nothing here.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    dialog.exec();
-    usePdfResolutionIfPdf(printer());
+    if (dialog.exec() != QDialog::Accepted && noPrinter) {
+        p.setOutputFileName(QString());
+        p.setOutputFormat(QPrinter::NativeFormat);
+    }
+    usePdfResolutionIfPdf(p);
 }
 
 QString QtDialogs::openFile(QWidget *parent, const QString &filter)

@@ -99,6 +99,7 @@ private slots:
         dialogs = std::make_unique<ScriptedDialogs>();
         numberDialog = std::make_unique<kit::TForm2>();
         value1::kazu = 0;
+        value1::kazumode = 0;
     }
     void cleanup()
     {
@@ -321,6 +322,37 @@ private slots:
         QVERIFY(!drill.insatuf);
         QCOMPARE(drill.messageLine.text(), QStringLiteral("こたえをいれてね"));
         QCOMPARE(drill.afterPrints, 1);
+    }
+
+    // The real back end refuses what it cannot print on, with a message that
+    // says why, instead of printing nowhere.
+    void printerCanvasErrors_data()
+    {
+        QTest::addColumn<bool>("toPdf");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no printer chosen") << false << QStringLiteral("プリンタが見つかりません");
+        QTest::newRow("PDF file in a missing folder") << true << QStringLiteral("に書き込めません");
+    }
+    void printerCanvasErrors()
+    {
+        QFETCH(bool, toPdf);
+        QFETCH(QString, message);
+        QPrinter p(QPrinter::HighResolution);
+        if (toPdf) {
+            p.setOutputFileName(QStringLiteral("/nonexistent-folder/sheets.pdf"));
+        } else {
+            // As on a machine without printers: no printer and no file.
+            p.setOutputFileName(QString());
+            p.setPrinterName(QString());
+            QVERIFY(kit::nowhereToPrint(p));
+        }
+        auto canvas = kit::printerCanvas(p);
+        try {
+            canvas->beginDoc();
+            QFAIL("a page was begun with nowhere to print it");
+        } catch (const kit::Error &e) {
+            QVERIFY2(e.text().contains(message), qPrintable(e.text()));
+        }
     }
 
     // The real back end: one request into one PDF file, every document a page

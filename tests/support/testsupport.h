@@ -93,9 +93,9 @@ struct PrintedPage {
 };
 
 // A canvas that records every page instead of printing, installed for its
-// lifetime. Its metrics are simple and fixed: a character is half its point
-// size times 5 pixels wide (a full-width one twice that), a line 10 pixels a
-// point high, so tests can work out the positions that depend on them.
+// lifetime. Its metrics are simple and fixed: a half-width character is 5
+// pixels a point wide (a full-width one twice that), a line 10 pixels a point
+// high, so tests can work out the positions that depend on them.
 class RecordingCanvas : public kit::Canvas {
 public:
     explicit RecordingCanvas(int width = 4800, int height = 6800);

@@ -39,12 +39,16 @@ public:
 
     // The neutral flag is cleared once the picture is up (right) or once the
     // sound has started (wrong); a file that fails before that leaves it set.
-    void right(const QString &text)
+    // Some drills clear it after the right sound too.
+    enum class FlagOff { AfterPicture, AfterSound };
+    void right(const QString &text, FlagOff when = FlagOff::AfterPicture)
     {
         m_line->setText(text);
         m_image->load(kRightPicture);
-        m_neutralShown = false;
+        if (when == FlagOff::AfterPicture)
+            m_neutralShown = false;
         m_player->play(kRightSound);
+        m_neutralShown = false;
     }
     void wrong(const QString &text)
     {
@@ -80,6 +84,9 @@ public:
         m_image->load(kMascotPicture);
         m_neutralShown = true;
     }
+    // The mascot picture alone: the next key in an answer box still brings
+    // back the prompt when a judgement was showing.
+    void loadMascot() { m_image->load(kMascotPicture); }
 
 private:
     QLineEdit *m_line;

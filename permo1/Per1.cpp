@@ -102,10 +102,10 @@ void TForm1::FormCreate()
     owarif = false;
     Edit6->setText(QStringLiteral("もんだいをえらんでね"));
     Button2->setText(QStringLiteral("せいかいをだす"));
+    feedback.startBlankThenMascot(81, 81);
     // Hints only on the two picture buttons.
     BitBtn2->setToolTip(QStringLiteral("問題の印刷"));
     BitBtn1->setToolTip(QStringLiteral("ヘルプの表示"));
-    feedback.startBlankThenMascot(81, 81);
 }
 
 bool TForm1::yomikomi(const QString &filename)
@@ -138,7 +138,7 @@ void TForm1::startSet(bool mascot)
     Edit5->setText(QStringLiteral("こたえ"));
     Edit7->setText(QString::number(seikaisu));
     if (mascot)
-        feedback.showMascot();
+        feedback.loadMascot();
     Button2->setText(QStringLiteral("せいかいをだす"));
     Edit6->setText(kPrompt);
     Edit5->setFocus();
@@ -174,7 +174,7 @@ void TForm1::Edit5KeyDown(int &key)
     const qint32 expected = asNumber(mondai.at(mondaibango).kotaebun);
     const qint32 entered = asNumber(Edit5->text());
     if (entered == expected) {
-        feedback.right(QStringLiteral("せいかいです！"));
+        feedback.right(QStringLiteral("せいかいです！"), kit::Feedback::FlagOff::AfterSound);
         mondaibango = mondaibango + 1;
         if (!ayamarif)
             seikaisu = seikaisu + 1;
@@ -215,7 +215,7 @@ void TForm1::Button2Click()
         if (owarif)
             return;
         Edit5->setText(mondai.at(mondaibango).kotaebun); // as written in the file
-        feedback.showMascot();
+        feedback.loadMascot();
         Edit6->setText(QStringLiteral("こたえをいれてエンター"));
         if (mondaibango <= mondaimax) {
             kotaehyojif = true;

@@ -87,7 +87,11 @@ class TestPermo1 : public QObject {
 
 private slots:
     void initTestCase() { kit::substituteFonts(); }
-    void init() { value1::kazu = 0; }
+    void init()
+    {
+        value1::kazu = 0;
+        value1::kazumode = 0;
+    }
     void cleanup()
     {
         numberDialog.reset();
@@ -238,6 +242,37 @@ private slots:
         QCOMPARE(form->Button2->text(), kShow);
     }
 
+    // Showing the answer puts up the mascot but leaves the judgement's prompt
+    // to the next key, which brings back the full prompt.
+    void showAnswerAfterAJudgement()
+    {
+        open();
+        loadThree();
+        answer(QStringLiteral("8"));
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
+        QCOMPARE(form->Edit6->text(), QStringLiteral("こたえをいれてエンター"));
+        form->Edit5->setFocus();
+        QTest::keyClick(form->Edit5, Qt::Key_7);
+        QCOMPARE(form->Edit6->text(), kPrompt);
+    }
+
+    // A right answer whose sound cannot play: the error box, the problem
+    // stays, and the next key leaves the right picture and text alone.
+    void rightSoundMissing()
+    {
+        open();
+        loadThree();
+        sounds->failing = {QStringLiteral("maru1.wav")};
+        answer(QStringLiteral("7"));
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown.first().icon, kit::Dialogs::Icon::Error);
+        QCOMPARE(form->mondaibango, 1);
+        QTest::keyClick(form->Edit5, Qt::Key_7);
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("maru1.bmp"));
+        QCOMPARE(form->Edit6->text(), kRight);
+    }
+
     // Show the answer on the last problem, then "つぎのもんだい" ends the set;
     // each further press shows the same score.
     void showAnswerThenNextOnTheLastProblem()
@@ -386,8 +421,14 @@ private slots:
     {
         open();
         RecordingCanvas canvas;
-        dialogs->onModal = enterNumber(QStringLiteral("1"));
+        int numberDialogs = 0;
+        dialogs->onModal = [&numberDialogs](QDialog *d) {
+            ++numberDialogs;
+            enterNumber(QStringLiteral("1"))(d);
+        };
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(numberDialogs, 1);
+        QCOMPARE(value1::kazumode, 2);
         QCOMPARE(dialogs->printerSetups, 1);
         QVERIFY(canvas.pages.isEmpty());
 

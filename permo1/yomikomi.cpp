@@ -125,7 +125,9 @@ QString cutToCp932Bytes(const QString &text, int n)
         char *out = encoded;
         size_t outLeft = sizeof encoded;
         int width = 2; // what code page 932 cannot write counts as a double-byte character
-        if (cp932.convert(in, inLeft, out, outLeft))
+        if (text[i] == QChar::ReplacementCharacter)
+            width = 1; // a stray byte of a code page 932 file took one byte there
+        else if (cp932.convert(in, inLeft, out, outLeft))
             width = int(out - encoded);
         else
             cp932.reset();

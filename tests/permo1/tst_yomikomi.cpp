@@ -217,6 +217,9 @@ void TestYomikomi::cut_data()
     QTest::newRow("14 kana and one character outside code page 932")
         << (u"あ"_s.repeated(14) + u"😀x"_s).toUtf8() << u"あ"_s.repeated(14) + u"😀"_s;
     QTest::newRow("29 ASCII and one character outside code page 932") << (a29 + u"😀"_s).toUtf8() << a29;
+    // A stray byte that starts no character keeps its one byte of room.
+    QTest::newRow("a stray byte and 30 ASCII, code page 932")
+        << "\x80"_ba + QByteArray(30, 'a') << u"\ufffd"_s + a29;
     QTest::newRow("CRs take no room") << QByteArray(200, '\r') + "abc"_ba << u"abc"_s;
 }
 
@@ -304,7 +307,9 @@ void TestYomikomi::hugeLine()
     const long grownKib = peakKib() - peakBefore;
 
     QCOMPARE(lines, (QStringList{u"a"_s.repeated(30), u"1"_s, u"３＋４"_s, u"7"_s}));
-    QVERIFY2(ms < 2000, qPrintable(u"took %1 ms"_s.arg(ms)));
+    // Generous, for slow machines and sanitizer builds; reading it whole would still pass
+    // this, which is what the memory check is for.
+    QVERIFY2(ms < 10000, qPrintable(u"took %1 ms"_s.arg(ms)));
     QVERIFY2(grownKib < 16 * 1024, qPrintable(u"peak memory grew by %1 KiB"_s.arg(grownKib)));
 }
 

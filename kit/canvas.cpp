@@ -45,7 +45,9 @@ public:
             if (!m_painter.begin(&m_printer))
                 fail();
         }
-        m_painter.setPen(QPen(Qt::black, 1));
+        // A thin line that still prints clearly: one dot at 150 dpi, about 0.17 mm,
+        // where a single dot of a fine printer is hardly seen.
+        m_painter.setPen(QPen(Qt::black, qMax(1, m_printer.resolution() / 150)));
         m_painter.setFont(m_font);
     }
 

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QTest>
 #include <QTextBrowser>
-#include <memory>
 
 using namespace testsupport;
 
@@ -24,26 +23,8 @@ const QString kShow = QStringLiteral("せいかいをだす");
 const QString kNext = QStringLiteral("つぎのもんだい");
 } // namespace
 
-class TestPermo1 : public QObject {
+class TestPermo1 : public QObject, DrillWindow<TForm1> {
     Q_OBJECT
-
-    std::unique_ptr<FeedbackDir> dir;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<SoundRecorder> sounds;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<kit::TForm2> numberDialog;
-
-    void open()
-    {
-        dir = std::make_unique<FeedbackDir>();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        sounds = std::make_unique<SoundRecorder>();
-        form = std::make_unique<TForm1>();
-        numberDialog = std::make_unique<kit::TForm2>();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
 
     // Writes a problem file of the given lines (UTF-8, LF) into the working
     // folder and returns its path.
@@ -92,14 +73,7 @@ private slots:
         value1::kazu = 0;
         value1::kazumode = 0;
     }
-    void cleanup()
-    {
-        numberDialog.reset();
-        form.reset();
-        sounds.reset();
-        dialogs.reset();
-        dir.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void looksAsDesignedAtCreation()
     {

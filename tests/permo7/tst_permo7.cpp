@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
-#include <memory>
 
 using namespace testsupport;
 
@@ -22,26 +21,8 @@ const QString kWrong = QStringLiteral("ぶ～　まちがえたよ");
 QColor textColour(const QLineEdit *box) { return box->palette().color(QPalette::Text); }
 } // namespace
 
-class TestPermo7 : public QObject {
+class TestPermo7 : public QObject, DrillWindow<TForm1> {
     Q_OBJECT
-
-    std::unique_ptr<FeedbackDir> dir;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<SoundRecorder> sounds;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<kit::TForm2> numberDialog;
-
-    void open(const QStringList &withoutFiles = {})
-    {
-        dir = std::make_unique<FeedbackDir>(withoutFiles);
-        dialogs = std::make_unique<ScriptedDialogs>();
-        sounds = std::make_unique<SoundRecorder>();
-        form = std::make_unique<TForm1>();
-        numberDialog = std::make_unique<kit::TForm2>();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
 
     // Fixes the problem count through the check box, the dialog answered with
     // the typed text (or closed when it is null).
@@ -75,14 +56,7 @@ private slots:
     void initTestCase() { kit::substituteFonts(); }
 
     void init() { value1::kazu = 0; }
-    void cleanup()
-    {
-        numberDialog.reset();
-        form.reset();
-        sounds.reset();
-        dialogs.reset();
-        dir.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void looksAsDesignedAtCreation()
     {

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QTest>
 #include <algorithm>
-#include <memory>
 
 using namespace testsupport;
 
@@ -18,24 +17,8 @@ const QString kWrong = QStringLiteral("ちがいます");
 const QString kOver = QStringLiteral("おしまいです");
 } // namespace
 
-class TestPermo8 : public QObject {
+class TestPermo8 : public QObject, DrillWindow<TForm2, false> {
     Q_OBJECT
-
-    std::unique_ptr<FeedbackDir> dir;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<SoundRecorder> sounds;
-    std::unique_ptr<TForm2> form;
-
-    void open(const QStringList &withoutFiles = {})
-    {
-        dir = std::make_unique<FeedbackDir>(withoutFiles);
-        dialogs = std::make_unique<ScriptedDialogs>();
-        sounds = std::make_unique<SoundRecorder>();
-        form = std::make_unique<TForm2>();
-        form->show(); // as the program's start-up does, even when the creation handler failed
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
 
     bool addition() const { return permo8::isAddition(form->RadioGroup1->itemIndex()); }
     QLineEdit *answerBox() const { return addition() ? form->Edit3 : form->Edit8; }
@@ -72,13 +55,7 @@ class TestPermo8 : public QObject {
 private slots:
     void initTestCase() { kit::substituteFonts(); }
 
-    void cleanup()
-    {
-        form.reset();
-        sounds.reset();
-        dialogs.reset();
-        dir.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void startsWithAShuffledAdditionSet()
     {

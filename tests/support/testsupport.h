@@ -3,13 +3,16 @@
 // a sound recorder, and a working directory holding the feedback files.
 #include "kit/canvas.h"
 #include "kit/dialogs.h"
+#include "kit/perA7.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
+#include <memory>
 
 namespace testsupport {
 
@@ -72,6 +75,45 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previous;
+};
+
+// A drill's main window under test with what stands around it: the feedback
+// files in a fresh working folder, scripted dialogs, recorded sounds and, in
+// the drills that have it, the number-entry dialog. A test class derives from
+// it, so the drill's tests read form->..., dialogs->..., sounds->....
+template <class Form, bool hasNumberDialog = true>
+class DrillWindow {
+protected:
+    std::unique_ptr<FeedbackDir> dir;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<SoundRecorder> sounds;
+    std::unique_ptr<Form> form;
+    std::unique_ptr<kit::TForm2> numberDialog;
+
+    // Creates the forms in the program's order and shows the main window,
+    // active, as the start-up does even when its creation handler failed.
+    void open(const QStringList &withoutFiles = {})
+    {
+        dir = std::make_unique<FeedbackDir>(withoutFiles);
+        dialogs = std::make_unique<ScriptedDialogs>();
+        sounds = std::make_unique<SoundRecorder>();
+        form = std::make_unique<Form>();
+        if constexpr (hasNumberDialog)
+            numberDialog = std::make_unique<kit::TForm2>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // Everything gone again, in the reverse order.
+    void closeWindow()
+    {
+        numberDialog.reset();
+        form.reset();
+        sounds.reset();
+        dialogs.reset();
+        dir.reset();
+    }
 };
 
 // What a recording canvas saw on one page (one document).

@@ -136,6 +136,9 @@ private slots:
 private:
     // Writes bytes as a new file of the temporary folder; its path.
     QString write(const QByteArray &bytes, const QString &name = u"mondai.txt"_s);
+    // The bytes read as these lines from a file, and from a device that hands
+    // them out one at a time.
+    void readsBothWays(const QByteArray &bytes, const QStringList &lines);
     // A table as the earlier file of 10 problems left it.
     MondaiTable afterEarlierFile();
 
@@ -185,13 +188,18 @@ void TestYomikomi::lineEnds_data()
     QTest::newRow("a CR after the final line end makes no line") << "a\n\r"_ba << QStringList{u"a"_s};
 }
 
+void TestYomikomi::readsBothWays(const QByteArray &bytes, const QStringList &lines)
+{
+    QCOMPARE(permo1::readProblemLines(write(bytes)), lines);
+    PiecewiseDevice device(bytes);
+    QCOMPARE(permo1::readProblemLines(device), lines);
+}
+
 void TestYomikomi::lineEnds()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QCOMPARE(permo1::readProblemLines(write(bytes)), lines);
-    PiecewiseDevice device(bytes);
-    QCOMPARE(permo1::readProblemLines(device), lines);
+    readsBothWays(bytes, lines);
 }
 
 void TestYomikomi::cut_data()
@@ -259,9 +267,7 @@ void TestYomikomi::encoding()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QCOMPARE(permo1::readProblemLines(write(bytes)), lines);
-    PiecewiseDevice device(bytes);
-    QCOMPARE(permo1::readProblemLines(device), lines);
+    readsBothWays(bytes, lines);
 }
 
 void TestYomikomi::moreLinesThanTheTable()

@@ -1,0 +1,90 @@
+#pragma once
+// The unit-conversion drill's main window: pick a kind, read a quantity such
+// as 1234mm, type its number in the unit asked for, see the rate and the
+// score; print sheets of the kind for the class.
+#include "kit/controls.h"
+#include "kit/feedback.h"
+#include "kit/keypad.h"
+#include "kit/keys.h"
+#include "kit/picture.h"
+#include "kit/random.h"
+#include "kit/sound.h"
+#include "permo4/tani.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+
+class TForm1 : public QWidget, public kit::DrillCounters {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    // Controls, under their window names.
+    kit::RadioGroup *RadioGroup1;
+    QPushButton *BitBtn1;
+    QLineEdit *Edit7; // problems in the set
+    QLabel *Label10;
+    QLineEdit *Edit3; // current problem
+    QLabel *Label2;
+    QLabel *Label4;
+    QLineEdit *Edit4; // rate
+    QLabel *Label3;
+    kit::PictureBox *Image1;
+    QLabel *Label5;
+    QLineEdit *Edit6; // message line
+    QLabel *Label11;
+    QLineEdit *Edit8; // the right answer, when shown
+    QLabel *Label9;
+    QLabel *Label6;
+    QLabel *Label7;
+    QLineEdit *Edit1; // the problem
+    QLabel *Label1;
+    QLineEdit *Edit2; // the answer
+    QLineEdit *Edit5; // unit of the answer
+    QPushButton *Button1;
+    QPushButton *Button3;
+    QPushButton *Button2;
+    QCheckBox *CheckBox1;
+    QCheckBox *CheckBox2;
+    kit::TouchKeyboard *TouchKeyboard1;
+    kit::SoundPlayer *MediaPlayer1;
+
+    // Module state of the drill (the counters come from DrillCounters).
+    permo4::Mondai mondai; // the problem on the screen
+    qint32 syurui = 0;
+    bool seisudake = false;
+    bool kotaehyojif = false;
+    bool kimetaf = false;
+    bool insatuf = false;
+    // The problems of the page being printed, slot 1 in element 0.
+    std::array<permo4::Mondai, 10> insatumondai{};
+    kit::Random random;
+
+    // Event handlers.
+    void FormCreate();
+    void Button1Click(); // also a click on a kind
+    void Button3Click();
+    void Button2Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void BitBtn1Click();
+    void Edit2KeyDown(int &key);
+    void Edit2KeyUp(int key);
+
+    // Makes a problem of the chosen kind and shows it as the next one.
+    void sakumon();
+
+    // The neutral picture and prompt are showing.
+    bool mascotf() const { return feedback.neutralShown(); }
+
+private:
+    // The set is over: the score in red, the counters from problem 1 again.
+    void owari();
+
+    kit::EnterGate keyupf;
+    kit::Feedback feedback;
+};

@@ -1,0 +1,589 @@
+#include "permo5/per5a.h"
+
+#include "kit/canvas.h"
+#include "kit/dialogs.h"
+#include "kit/insatu.h"
+#include "kit/numbers.h"
+#include "kit/perA7.h"
+
+using kit::makeEdit;
+using kit::makeLabel;
+using kit::pixelFont;
+using kit::setTextColour;
+using kit::showBox;
+using namespace permo5;
+
+namespace {
+
+const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+const QString kPrompt = QStringLiteral("答を入れてエンター");
+const QString kStartPrompt = QStringLiteral("スタートボタンをおしてね！");
+const QString kShowAnswer = QStringLiteral("せいかいを見る");
+const QString kShowAnswerHint = QStringLiteral("正解を出します");
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kSilver(192, 192, 192);
+
+// The background of an answer box: white while the kind uses it, silver
+// while it does not.
+void paint(QLineEdit *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+QLineEdit *answerBox(QWidget *parent, const QRect &geometry, int pixels)
+{
+    return makeEdit(parent, geometry, QString(), pixelFont(pixels, false, kGothic), false);
+}
+
+QLabel *label(QWidget *parent, int x, int y, const QString &text, int pixels, bool bold = true,
+              const QString &face = kGothic)
+{
+    return makeLabel(parent, {x, y, 0, 0}, text, pixelFont(pixels, bold, face));
+}
+
+QLineEdit *counterBox(QWidget *parent, int x, int y)
+{
+    return showBox(parent, {x, y, 57, 23}, QString(), pixelFont(15, false, kGothic), Qt::black);
+}
+
+QString number(qint32 sen, int w, int d) { return kit::mojika(permo5::value(sen), w, d); }
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent),
+      Panel3(kit::makePanel(this, {16, 8, 641, 105})),
+      RadioGroup1(new kit::RadioGroup(
+          QStringLiteral("問題選択"),
+          {QStringLiteral("量→割合"), QStringLiteral("割合→量"), QStringLiteral("割合←→量"),
+           QStringLiteral("量→百分率"), QStringLiteral("百分率→量"), QStringLiteral("量←→百分率"),
+           QStringLiteral("量・割合・百分率"), QStringLiteral("割合←→百分率"),
+           QStringLiteral("割合→歩合"), QStringLiteral("歩合→割合")},
+          Panel3, 4)),
+      MediaPlayer1(new kit::SoundPlayer(this)),
+      BitBtn1(kit::makeButton(this, {657, 8, 49, 49}, QString(), pixelFont(12, false, kPGothic))),
+      Panel4(kit::makePanel(this, {8, 104, 97, 97})),
+      Image1(new kit::PictureBox(Panel4)),
+      Edit10(showBox(this, {111, 114, 546, 32}, QString(), pixelFont(24, true, kGothic), kGreen)),
+      Panel1(kit::makePanel(this, {152, 133, 217, 257})),
+      Label1(label(Panel1, 8, 16, QStringLiteral("もとにする量"), 21)),
+      Edit1(answerBox(Panel1, {24, 40, 177, 41}, 32)),
+      Label2(label(Panel1, 8, 96, QStringLiteral("もとにする量の割合"), 21)),
+      Edit2(answerBox(Panel1, {24, 120, 177, 41}, 32)),
+      Label3(label(Panel1, 8, 176, QStringLiteral("もとにする量の％"), 21)),
+      Edit3(answerBox(Panel1, {24, 200, 177, 41}, 32)),
+      Panel2(kit::makePanel(this, {400, 141, 257, 316})),
+      Label4(label(Panel2, 8, 8, QStringLiteral("くらべられる量"), 21)),
+      Edit4(answerBox(Panel2, {32, 32, 185, 41}, 32)),
+      Label5(label(Panel2, 8, 88, QStringLiteral("くらべられる量の割合"), 21)),
+      Edit5(answerBox(Panel2, {32, 112, 185, 41}, 32)),
+      Label6(label(Panel2, 8, 168, QStringLiteral("くらべられる量の％"), 21)),
+      Edit6(answerBox(Panel2, {32, 192, 185, 41}, 32)),
+      Edit11(answerBox(Panel2, {8, 248, 65, 32}, 24)),
+      Label12(label(Panel2, 80, 264, QStringLiteral("割"), 19)),
+      Edit12(answerBox(Panel2, {104, 248, 49, 32}, 24)),
+      Label13(label(Panel2, 152, 262, QStringLiteral("分"), 19)),
+      Edit13(answerBox(Panel2, {176, 248, 49, 32}, 24)),
+      Label14(label(Panel2, 224, 262, QStringLiteral("厘"), 19)),
+      Label15(label(Panel2, 32, 296, QStringLiteral("☆歩合は shift で前にもどる"), 15, false, kPGothic)),
+      Edit7(counterBox(this, 32, 208)),
+      Label7(label(this, 72, 232, QStringLiteral("問中"), 15)),
+      Edit8(counterBox(this, 32, 264)),
+      Label8(label(this, 72, 288, QStringLiteral("問目"), 15)),
+      Label9(label(this, 24, 320, QStringLiteral("正解率"), 15)),
+      Edit9(counterBox(this, 32, 336)),
+      Label10(label(this, 88, 360, QStringLiteral("％"), 15)),
+      CheckBox1(kit::makeCheckBox(this, {8, 376, 73, 25}, QStringLiteral("出題数"),
+                                  pixelFont(16, false, kGothic))),
+      Button1(kit::makeButton(this, {98, 396, 80, 50}, QStringLiteral("スタート"),
+                              pixelFont(12, false, kPGothic))),
+      Button2(kit::makeButton(this, {194, 396, 104, 49}, kShowAnswer, pixelFont(12, false, kPGothic))),
+      Button3(kit::makeButton(this, {316, 396, 78, 50}, QStringLiteral("おしまい"),
+                              pixelFont(12, false, kPGothic))),
+      TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("左をけす"), QStringLiteral("エンター"), this)),
+      feedback(Edit10, Image1, MediaPlayer1)
+{
+    setWindowTitle(QStringLiteral("ペルモ５ Ver 3.10"));
+    setFont(pixelFont(12, false, kPGothic));
+    setFixedSize(714, 768);
+    move(7, 11);
+    RadioGroup1->setGeometry(8, 0, 614, 100);
+    RadioGroup1->setFont(pixelFont(12, false, kPGothic));
+    RadioGroup1->setItemIndex(0); // before the handlers are connected: no table yet
+    Image1->setGeometry(8, 8, 81, 81);
+    Image1->setPicture(kit::rabbitPicture()); // stored with the window, until a drill step loads the mascot
+    BitBtn1->setIcon(QPixmap::fromImage(kit::printerPicture()));
+    BitBtn1->setIconSize(QSize(33, 33));
+    // The message line lies over the top edges of the two quantity panels, and
+    // the picture's panel over the bottom edge of the kinds' panel.
+    Edit10->raise();
+    Panel4->raise();
+    TouchKeyboard1->setGeometry(8, 463, 698, 297);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    setTabOrder(Edit4, Edit5);
+    setTabOrder(Edit5, Edit6);
+    setTabOrder(Edit6, Edit11);
+    setTabOrder(Edit11, Edit12);
+    setTabOrder(Edit12, Edit13);
+
+    // Each handler runs inside the error guard.
+    auto handle = [this](void (TForm1::*handler)()) {
+        return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); };
+    };
+    connect(RadioGroup1, &kit::RadioGroup::clicked, this, handle(&TForm1::RadioGroup1Click));
+    connect(CheckBox1, &QCheckBox::clicked, this, handle(&TForm1::CheckBox1Click));
+    connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
+    connect(BitBtn1, &QPushButton::clicked, this, handle(&TForm1::BitBtn1Click));
+    for (int n = 1; n <= 6; ++n)
+        kit::onKeys(box(n), {.keyDown = [this, n](int &key) { EditKeyDown(n, key); },
+                             .keyUp = [this, n](int) { EditKeyUp(n); }});
+    kit::onKeys(Edit11, {.keyDown = [this](int &key) { Edit11KeyDown(key); },
+                         .keyUp = [this](int) { EditKeyUp(11); }});
+    kit::onKeys(Edit12, {.keyDown = [this](int &key) { Edit12KeyDown(key); },
+                         .keyUp = [this](int) { EditKeyUp(12); }});
+    kit::onKeys(Edit13, {.keyDown = [this](int &key) { Edit13KeyDown(key); },
+                         .keyUp = [this](int) { EditKeyUp(13); }});
+
+    kit::guard([this] { FormCreate(); });
+}
+
+QLineEdit *TForm1::box(int k) const
+{
+    switch (k) {
+    case 1: return Edit1;
+    case 2: return Edit2;
+    case 3: return Edit3;
+    case 4: return Edit4;
+    case 5: return Edit5;
+    case 6: return Edit6;
+    case 11: return Edit11;
+    case 12: return Edit12;
+    case 13: return Edit13;
+    default: return nullptr;
+    }
+}
+
+void TForm1::FormCreate()
+{
+    RadioGroup1->setToolTip(QStringLiteral("問題の種類を選びます"));
+    BitBtn1->setToolTip(QStringLiteral("問題を印刷します"));
+    Label15->setToolTip(QStringLiteral("歩合はエンターで次、shift で前"));
+    CheckBox1->setToolTip(QStringLiteral("チェックで 出題数をきめます"));
+    Button1->setToolTip(QStringLiteral("新しい問題をつくります"));
+    Button2->setToolTip(kShowAnswerHint);
+    Button3->setToolTip(QStringLiteral("プログラムをおわります"));
+
+    mondai = {};
+    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit11,
+                         Edit12, Edit13})
+        e->clear();
+    setTextColour(Edit10, kGreen);
+    Edit10->setText(QStringLiteral("問題を選んでスタートボタンをおしてね！"));
+    syurui = 1;
+    mondaimax = 100;
+    mondaibango = 100;
+    seikaisu = 0;
+    seitoritu = 0;
+    ayamarif = false;
+    wakuban = 2;
+    seikai = -1;
+    wari = bu = rin = 0;
+    nyuryokuwari = nyuryokubu = nyuryokurin = 0;
+    kotaehyojif = false;
+    mascotf = true;
+    kimetaf = false;
+    insatuf = false;
+    kotaemachif = false;
+}
+
+// A new table of the kind in force; the counters and boxes start afresh and
+// the message line asks for the start button. No problem is shown.
+void TForm1::sakumon()
+{
+    // While sheets are printed, the print request has seeded the source itself.
+    if (!insatuf)
+        random.reseedFromClock();
+    mondai = permo5::sakumon(syurui, random);
+    kotaemachif = false;
+    mondaibango = 1;
+    seikaisu = 0;
+    seitoritu = 0;
+    if (!kimetaf)
+        mondaimax = 100;
+    ayamarif = true; // hyoji clears it when it shows a problem
+    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit11, Edit12, Edit13})
+        e->clear();
+    Edit10->setText(kStartPrompt);
+}
+
+void TForm1::hyoji()
+{
+    const Row &row = mondai.at(mondaibango);
+
+    if (syurui <= 8) {
+        struct Shown {
+            int number;
+            Column column;
+            int d;
+        };
+        QList<Shown> shown;
+        QList<QLineEdit *> white, silver;
+        if (syurui <= 3) {
+            shown = {{1, motoryo, 0}, {2, motowariai, 0}, {4, kuraberyo, 2}, {5, kurabewariai, 2}};
+            white = {Edit2, Edit5};
+            silver = {Edit3, Edit6, Edit11, Edit12, Edit13};
+        } else if (syurui <= 6) {
+            shown = {{1, motoryo, 0}, {3, motohyakubunritu, 0}, {4, kuraberyo, 2},
+                     {6, kurabehyakubunritu, 2}};
+            white = {Edit3, Edit6};
+            silver = {Edit2, Edit5, Edit11, Edit12, Edit13};
+        } else {
+            shown = {{1, motoryo, 0},   {2, motowariai, 0},   {3, motohyakubunritu, 0},
+                     {4, kuraberyo, 2}, {5, kurabewariai, 2}, {6, kurabehyakubunritu, 2}};
+            white = {Edit2, Edit3, Edit5, Edit6};
+            silver = {Edit11, Edit12, Edit13};
+        }
+        for (QLineEdit *e : white)
+            paint(e, kWhite);
+        for (QLineEdit *e : silver)
+            paint(e, kSilver);
+        for (const Shown &s : shown) {
+            const qint32 v = row[s.column];
+            if (v <= 0) {
+                box(s.number)->setText(QStringLiteral("？"));
+                seikai = permo5::value(-v);
+                wakuban = s.number;
+            } else {
+                box(s.number)->setText(number(v, 6, s.d));
+            }
+        }
+    } else {
+        const Buai digits = buai(row);
+        wari = digits.wari;
+        bu = digits.bu;
+        rin = digits.rin;
+        nyuryokuwari = nyuryokubu = nyuryokurin = 0;
+        for (QLineEdit *e : {Edit11, Edit12, Edit13, Edit2, Edit3, Edit5})
+            paint(e, kWhite);
+        paint(Edit6, kSilver);
+        Edit1->setText(number(row[motoryo], 6, 0));
+        Edit2->setText(number(row[motowariai], 6, 0));
+        Edit3->setText(number(row[motohyakubunritu], 6, 0));
+        Edit4->setText(number(row[kuraberyo], 6, 1));
+        if (syurui == 9) {
+            Edit5->setText(number(row[kurabewariai], 6, 3));
+            Edit11->setText(QStringLiteral("?"));
+            Edit12->setText(QStringLiteral("0"));
+            Edit13->setText(QStringLiteral("0"));
+            wakuban = 11;
+        } else {
+            Edit5->setText(QStringLiteral("?"));
+            Edit11->setText(kit::mojika(wari, 3, 0));
+            Edit12->setText(kit::mojika(bu, 2, 0));
+            Edit13->setText(kit::mojika(rin, 2, 0));
+            seikai = permo5::value(row[kurabewariai]);
+            wakuban = 5;
+        }
+    }
+
+    Edit7->setText(QString::number(mondaimax));
+    Edit8->setText(QString::number(mondaibango));
+    Edit9->setText(QString::number(seitoritu));
+    ayamarif = false;
+    kotaemachif = true;
+    fokasu(wakuban);
+}
+
+void TForm1::fokasu(int k)
+{
+    // Through another box, so that the box is entered afresh and its whole
+    // text is selected: typing replaces it.
+    Edit7->setFocus();
+    if (QLineEdit *b = box(k))
+        b->setFocus();
+    if (k == 12)
+        Edit10->setText(QStringLiteral("答を入れてエンターで「厘」へ"));
+    else if (k == 13)
+        Edit10->setText(QStringLiteral("答を入れてエンターで判定"));
+}
+
+void TForm1::backToMascot(const QString &prompt)
+{
+    if (mascotf)
+        return;
+    Image1->load(kit::kMascotPicture);
+    mascotf = true;
+    Edit10->setText(prompt);
+}
+
+void TForm1::EditKeyUp(int n) { keyupf[n].released(); }
+
+void TForm1::EditKeyDown(int n, int &key)
+{
+    backToMascot(n == 6 ? QStringLiteral("答を入れてエンター。") : kPrompt);
+    const bool released = keyupf[n].take();
+    if (key == kit::VK_RETURN && wakuban == n && released && answersAccepted())
+        hantei(n);
+}
+
+void TForm1::hantei(int n)
+{
+    if (kit::yomu(box(n)->text()) == seikai)
+        maru();
+    else
+        batu(wakuban);
+}
+
+void TForm1::maru()
+{
+    feedback.right(QStringLiteral("せいかいです"), kit::Feedback::FlagOff::AfterSound);
+    mascotf = false;
+    if (!ayamarif)
+        seikaisu = seikaisu + 1;
+    seitoritu = kit::rate(seikaisu, mondaibango);
+    mondaibango = mondaibango + 1;
+    if (mondaibango > mondaimax) {
+        owari();
+    } else {
+        Edit8->setText(QString::number(mondaibango));
+        Edit9->setText(QString::number(seitoritu));
+        hyoji();
+    }
+}
+
+void TForm1::batu(int k)
+{
+    mascotf = false;
+    ayamarif = true;
+    feedback.wrong(QStringLiteral("ちがうよ！"));
+    seitoritu = kit::rate(seikaisu, mondaibango);
+    Edit8->setText(QString::number(mondaibango));
+    Edit9->setText(QString::number(seitoritu));
+    wakuban = k;
+    fokasu(wakuban);
+}
+
+// The 歩合 boxes: the child enters 割, 分 and 厘 from left to right with Enter
+// (each Enter clicks) and steps back with Shift; the three are judged together
+// on Enter in the 厘 box.
+void TForm1::Edit11KeyDown(int &key)
+{
+    if (key == kit::VK_RETURN)
+        MediaPlayer1->play(kit::kClickSound);
+    backToMascot(QStringLiteral("答を入れてエンターで「分」へ"));
+    if (key == kit::VK_RETURN && wakuban == 11 && answersAccepted() && keyupf[11].take()) {
+        nyuryokuwari = kit::yomu(Edit11->text());
+        wakuban = 12;
+        fokasu(12);
+    }
+}
+
+void TForm1::Edit12KeyDown(int &key)
+{
+    if (key == kit::VK_RETURN)
+        MediaPlayer1->play(kit::kClickSound);
+    const bool released = keyupf[12].take();
+    if (key == kit::VK_SHIFT) {
+        wakuban = 11;
+        fokasu(11);
+        mascotf = true;
+    } else if (key == kit::VK_RETURN && wakuban == 12 && released && answersAccepted()) {
+        nyuryokubu = kit::yomu(Edit12->text());
+        wakuban = 13;
+        fokasu(13);
+    }
+}
+
+void TForm1::Edit13KeyDown(int &key)
+{
+    if (key == kit::VK_RETURN)
+        MediaPlayer1->play(kit::kClickSound);
+    const bool released = keyupf[13].take();
+    if (key == kit::VK_SHIFT) {
+        wakuban = 12;
+        fokasu(12);
+        mascotf = true;
+    } else if (key == kit::VK_RETURN && wakuban == 13 && released && answersAccepted()) {
+        nyuryokurin = kit::yomu(Edit13->text());
+        // Only the weighted total counts: 2割15分0厘 is 3割5分0厘.
+        if (nyuryokuwari * 100 + nyuryokubu * 10 + nyuryokurin == wari * 100 + bu * 10 + rin)
+            maru();
+        else
+            batu(11); // start again at 割
+    }
+}
+
+void TForm1::Button2Click()
+{
+    if (kotaehyojif) {
+        Button2->setText(kShowAnswer);
+        Button2->setToolTip(kShowAnswerHint);
+        kotaehyojif = false;
+        hyoji();
+        return;
+    }
+
+    ayamarif = true;
+    const Row &row = mondai.at(mondaibango);
+    const struct {
+        QLineEdit *box;
+        Column column;
+        int w, d;
+    } cells[] = {{Edit1, motoryo, 6, 0},   {Edit2, motowariai, 2, 0},   {Edit3, motohyakubunritu, 6, 0},
+                 {Edit4, kuraberyo, 6, 2}, {Edit5, kurabewariai, 6, 2}, {Edit6, kurabehyakubunritu, 6, 0}};
+    for (const auto &c : cells)
+        if (row[c.column] < 0)
+            c.box->setText(number(-row[c.column], c.w, c.d));
+    if (syurui == 9) {
+        Edit11->setText(kit::mojika(wari, 3, 0));
+        Edit12->setText(kit::mojika(bu, 1, 0));
+        Edit13->setText(kit::mojika(rin, 1, 0));
+    } else if (syurui == 10) {
+        Edit5->setText(number(row[kurabewariai], 6, 3));
+    }
+    seitoritu = kit::rate(seikaisu, mondaibango);
+    Edit9->setText(QString::number(seitoritu));
+    mondaibango = mondaibango + 1;
+    if (mondaibango > mondaimax)
+        owari();
+
+    Button2->setText(QStringLiteral("次に進む"));
+    Button2->setToolTip(QStringLiteral("次の問題にすすみます"));
+    kotaehyojif = true;
+    if (!mascotf) {
+        Image1->load(kit::kMascotPicture);
+        mascotf = true;
+        Edit10->setText(QStringLiteral("次の問題をやるボタンをおしてね"));
+    }
+}
+
+void TForm1::owari()
+{
+    Edit9->setText(QString::number(seitoritu));
+    setTextColour(Edit10, kRed);
+    Edit10->setText(QStringLiteral("おしまいです　") + QString::number(seitoritu) +
+                    QStringLiteral("点でした"));
+    mondaibango = 1;
+    seikaisu = 0;
+    seitoritu = 0;
+    ayamarif = false;
+    kotaehyojif = false;
+    kotaemachif = false;
+    wakuban = 2;
+    seikai = -1;
+    mascotf = true;
+    for (int n : {2, 3, 4, 5, 6, 11, 12, 13}) // the gate of Edit1 stays as it is
+        keyupf[n].take();
+    wari = bu = rin = 0;
+    nyuryokuwari = nyuryokubu = nyuryokurin = 0;
+}
+
+void TForm1::Button1Click()
+{
+    mondaibango = 1;
+    seikaisu = 0;
+    seitoritu = 0;
+    ayamarif = true;
+    kotaehyojif = false;
+    Button2->setText(kShowAnswer);
+    Button2->setToolTip(kShowAnswerHint);
+    sakumon();
+    setTextColour(Edit10, kGreen);
+    Edit10->setText(kPrompt);
+    hyoji();
+}
+
+void TForm1::RadioGroup1Click()
+{
+    syurui = RadioGroup1->itemIndex() + 1;
+    sakumon();
+}
+
+void TForm1::CheckBox1Click()
+{
+    if (!kimetaf) {
+        // The dialog closed by its close box leaves kazu as it was: 0 before
+        // any entry, which the count takes as it is.
+        mondaimax = qMin(kit::askNumber(1), 100);
+        Edit7->setText(QString::number(mondaimax));
+        kimetaf = true;
+    } else {
+        mondaimax = 100;
+        Edit7->setText(QStringLiteral("100"));
+        kimetaf = false;
+    }
+    fokasu(wakuban);
+}
+
+void TForm1::Button3Click() { close(); }
+
+void TForm1::BitBtn1Click()
+{
+    kit::PrintRequest r;
+    r.window = this;
+    // Sheets hold the quantity-and-ratio kinds only: the left column of kinds.
+    r.countFixed = [this] { return CheckBox1->isChecked() && syurui >= 1 && syurui <= 3; };
+    r.informationText = QStringLiteral("このボタンは、量と割合の問題と答えを印刷するボタンです\r\n\n"
+                                       "左の縦１列の問題を選び、問題数を決めてから選んでください");
+    r.confirmationText = QStringLiteral("このボタンは　問題と答えを印刷するボタンです\r\n\n"
+                                        "印刷しますか？");
+    r.messageLine = Edit10;
+    r.printingText = QStringLiteral("印刷中です");
+    r.printingTextBeforeSetup = true;
+    r.insatuf = &insatuf;
+    r.random = &random;
+    r.order = kit::PrintRequest::Order::CopyByCopy;
+    // The printed table replaces the one on the screen; the screen shows no
+    // problem until the start button.
+    r.prepare = [this] {
+        sakumon();
+        return mondaimax;
+    };
+    r.rows = 10;
+    r.divisions = 12;
+    r.fontFace = QStringLiteral("ＭＳゴシック");
+    r.fontPoints = 14;
+    r.nameTop = [](int U) { return U / 2; };
+    r.nameBottom = [](int U) { return U / 2 + U / 2; };
+    r.heading = [this](kit::Canvas &canvas, const kit::PageGeometry &g) {
+        // The page's font is set by now: measure the columns and boxes in it.
+        sunpo.c = canvas.textWidth(QStringLiteral("比べられる量○"));
+        sunpo.b = canvas.textWidth(QStringLiteral("比べられる"));
+        sunpo.t = canvas.textHeight(QStringLiteral("５"));
+        sunpo.p = sunpo.t / 2;
+        canvas.textOut(g.M, g.U / 2 + g.U,
+                       QStringLiteral("もとになる量　　その割合　　　　くらべられる量　その割合"));
+    };
+    r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32 k,
+                        bool answers) {
+        const Row &row = mondai.at(k);
+        const int y = g.U * (slot + 1);
+        const Column printed[] = {motoryo, motowariai, kuraberyo, kurabewariai};
+        for (int i = 0; i < 4; ++i) {
+            const qint32 v = row[printed[i]];
+            const int x = g.M + i * sunpo.c;
+            if (v >= 0) {
+                canvas.textOut(x, y, permo5::text(v));
+                continue;
+            }
+            // The asked field: an empty box, with the answer in it on the answer sheet.
+            canvas.moveTo(x, y - sunpo.p);
+            canvas.lineTo(x + sunpo.b, y - sunpo.p);
+            canvas.lineTo(x + sunpo.b, y + sunpo.t + sunpo.p);
+            canvas.lineTo(x, y + sunpo.t + sunpo.p);
+            canvas.lineTo(x, y - sunpo.p);
+            if (answers)
+                canvas.textOut(x, y, permo5::text(-v));
+        }
+    };
+    kit::insatu(r);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The ratio drill's main window: pick a kind, start, find the missing field of
+// one pair of quantities at a time (or the 割・分・厘 of a ratio), see the rate
+// and the score; print sheets of the first three kinds for a class.
+#include "kit/controls.h"
+#include "kit/feedback.h"
+#include "kit/keypad.h"
+#include "kit/keys.h"
+#include "kit/picture.h"
+#include "kit/random.h"
+#include "kit/sound.h"
+#include "permo5/wariai.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+
+class TForm1 : public QWidget, public kit::DrillCounters {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    // Controls, under their window names.
+    QFrame *Panel3;
+    kit::RadioGroup *RadioGroup1;
+    kit::SoundPlayer *MediaPlayer1;
+    QPushButton *BitBtn1;
+    QFrame *Panel4;
+    kit::PictureBox *Image1;
+    QLineEdit *Edit10; // message line
+    QFrame *Panel1;    // the base quantity side
+    QLabel *Label1;
+    QLineEdit *Edit1; // motoryo
+    QLabel *Label2;
+    QLineEdit *Edit2; // motowariai
+    QLabel *Label3;
+    QLineEdit *Edit3; // motohyakubunritu
+    QFrame *Panel2;   // the compared quantity side
+    QLabel *Label4;
+    QLineEdit *Edit4; // kuraberyo
+    QLabel *Label5;
+    QLineEdit *Edit5; // kurabewariai
+    QLabel *Label6;
+    QLineEdit *Edit6;  // kurabehyakubunritu
+    QLineEdit *Edit11; // 割
+    QLabel *Label12;
+    QLineEdit *Edit12; // 分
+    QLabel *Label13;
+    QLineEdit *Edit13; // 厘
+    QLabel *Label14;
+    QLabel *Label15;
+    QLineEdit *Edit7; // problems in the set
+    QLabel *Label7;
+    QLineEdit *Edit8; // current problem
+    QLabel *Label8;
+    QLabel *Label9;
+    QLineEdit *Edit9; // rate
+    QLabel *Label10;
+    QCheckBox *CheckBox1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QPushButton *Button3;
+    kit::TouchKeyboard *TouchKeyboard1;
+
+    // Module state of the drill (the counters come from DrillCounters).
+    int syurui = 1;
+    permo5::MondaiTable mondai{};
+    int wakuban = 2;     // the answer box awaiting an answer: 1..6, 11..13
+    double seikai = -1;  // expected value of boxes 1..6
+    double wari = 0, bu = 0, rin = 0;
+    double nyuryokuwari = 0, nyuryokubu = 0, nyuryokurin = 0;
+    bool kotaehyojif = false; // the answer is shown; Button2 reads "次に進む"
+    bool mascotf = true;      // the neutral picture and the prompt are showing
+    bool kimetaf = false;     // the problem count was fixed in the dialog
+    bool insatuf = false;     // sheets are being printed
+    // A problem of the table is on the screen awaiting its answer. A new table
+    // (a kind chosen, sheets printed) and the end of a set clear it, so that
+    // the boxes judge nothing until a problem is shown again: otherwise a right
+    // entry would step past a problem the child never saw.
+    bool kotaemachif = false;
+    kit::Random random;
+
+    // Event handlers.
+    void FormCreate();
+    void RadioGroup1Click();
+    void CheckBox1Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void BitBtn1Click(); // prints sheets of the chosen kind for the class
+    // Edit1KeyDown .. Edit6KeyDown and their key-ups share one body; n is the box.
+    void EditKeyDown(int n, int &key);
+    void Edit11KeyDown(int &key);
+    void Edit12KeyDown(int &key);
+    void Edit13KeyDown(int &key);
+    void EditKeyUp(int n);
+
+    // Routines of the drill.
+    void sakumon();
+    void hyoji();
+    void hantei(int n);
+    void fokasu(int k);
+    void owari();
+
+    // The answer box numbered as wakuban numbers them.
+    QLineEdit *box(int k) const;
+
+private:
+    // The answer to a judgement: right moves on, wrong keeps the problem and
+    // puts the focus on box k.
+    void maru();
+    void batu(int k);
+    bool answersAccepted() const { return kotaemachif && !kotaehyojif; }
+    void backToMascot(const QString &prompt);
+
+    // The text metrics of a printed page, measured once its font is set.
+    struct PageMetrics {
+        int c = 0; // column width
+        int b = 0; // box width
+        int t = 0; // text height
+        int p = 0; // box margin
+    };
+    PageMetrics sunpo;
+
+    std::array<kit::EnterGate, 14> keyupf; // by box number
+    // Message line, picture and sound in their order; the neutral flag the
+    // drill keeps itself (mascotf), since Shift in the 歩合 boxes sets it
+    // without loading a picture.
+    kit::Feedback feedback;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// The ratio drill's problems: a table of 100 pairs of a base quantity and a
+// compared quantity, each with its ratio and its percentage, in which the one
+// field the child must find is stored negated.
+//
+// Every cell is an exact decimal of at most three places, held as a whole
+// number of thousandths: 0.07 is 70, 2.5 is 2500. Texts are written from these
+// whole numbers, and a double is only ever made by reading such a text, so no
+// box, sheet or comparison ever sees a binary approximation such as
+// 0.07000000000000001.
+#include "kit/random.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+namespace permo5 {
+
+// The columns of a row, in the order of the table.
+enum Column {
+    motoryo,            // base quantity a, 1..100
+    motowariai,         // ratio of the base quantity, always 1
+    motohyakubunritu,   // percentage of the base quantity, always 100
+    kuraberyo,          // compared quantity
+    kurabewariai,       // ratio of the compared quantity
+    kurabehyakubunritu, // percentage of the compared quantity
+};
+inline constexpr int kColumns = 6;
+
+// Thousandths in one.
+inline constexpr qint32 kSen = 1000;
+
+struct Row {
+    std::array<qint32, kColumns> sen{}; // each cell in thousandths; negative: asked
+
+    qint32 &operator[](Column c) { return sen[c]; }
+    qint32 operator[](Column c) const { return sen[c]; }
+    bool operator==(const Row &) const = default;
+};
+
+inline constexpr int kRows = 100;
+
+// Rows 1..100 hold the table; row 0 is never used.
+using MondaiTable = std::array<Row, kRows + 1>;
+
+// Makes the table for kind syurui (1..10), drawing from random in the fixed
+// order: per row a base quantity not yet used and a ratio in hundredths until
+// the compared quantity is whole, then per row the draw that picks the asked
+// field; kinds 9 and 10 ask nothing and take a tenth of the compared side.
+// The caller reseeds random (or not, while printing) before the call.
+MondaiTable sakumon(int syurui, kit::Random &random);
+
+// The shortest exact decimal text of a number of thousandths, with a "-" when
+// it is negative: 37, 1, 259, 0.07, 2.5.
+QString text(qint32 sen);
+
+// The double a box compares with: the exact decimal text read back as the
+// answer boxes read, so that it equals what the child's correct entry gives.
+double value(qint32 sen);
+
+// The 割・分・厘 of a ratio below 1 (kinds 9 and 10): its tenths, hundredths
+// and thousandths, each a digit 0..9.
+struct Buai {
+    qint32 wari = 0;
+    qint32 bu = 0;
+    qint32 rin = 0;
+    bool operator==(const Buai &) const = default;
+};
+Buai buai(const Row &row);
+
+} // namespace permo5

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 program=${1:-permo8}
 case $program in
-  permo8|permo7|permo1|permo5|permo4) ;;
-  *) echo "usage: ./run.sh [permo8|permo7|permo1|permo5|permo4]" >&2; exit 2 ;;
+  permo8|permo7|permo1|permo3|permo5|permo4) ;;
+  *) echo "usage: ./run.sh [permo8|permo7|permo1|permo3|permo5|permo4]" >&2; exit 2 ;;
 esac
 tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null

@@ -1,0 +1,561 @@
+#include "permo3/per4a.h"
+
+#include "kit/canvas.h"
+#include "kit/dialogs.h"
+#include "kit/help.h"
+#include "kit/numbers.h"
+#include "kit/perA7.h"
+
+#include <QApplication>
+#include <QPalette>
+
+using kit::makeEdit;
+using kit::makeLabel;
+using kit::pixelFont;
+using kit::setTextColour;
+using kit::showBox;
+
+namespace {
+
+const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+const QString kPrompt = QStringLiteral("分子のわくでエンターで判定開始");
+const QString kShowAnswer = QStringLiteral("答を見る");
+const QString kShowAnswerHint = QStringLiteral("正解を右のわくに出す");
+const QColor kTeal(0, 128, 128);
+const QColor kRed(255, 0, 0);
+const QColor kNavy(0, 0, 128);
+const QColor kSilver(192, 192, 192);
+
+// The colour of an ordinary box.
+QColor windowColour() { return QApplication::palette().color(QPalette::Base); }
+
+void setBoxColour(QLineEdit *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+// A box that shows one number of a fraction: 0 leaves it empty and silver.
+void suuji(QLineEdit *box, qint32 value)
+{
+    if (value == 0) {
+        box->clear();
+        setBoxColour(box, kSilver);
+    } else {
+        box->setText(QString::number(value));
+        setBoxColour(box, windowColour());
+    }
+}
+
+// A fraction in three boxes; a number that is all zeros shows "0" in its
+// whole-part box when zeroShown.
+void bunsu(QLineEdit *seisu, QLineEdit *bunbo, QLineEdit *bunsi, qint32 s, qint32 b, qint32 n,
+           bool zeroShown)
+{
+    suuji(seisu, s);
+    suuji(bunbo, b);
+    suuji(bunsi, n);
+    if (zeroShown && s == 0 && b == 0 && n == 0) {
+        seisu->setText(QStringLiteral("0"));
+        setBoxColour(seisu, windowColour());
+    }
+}
+
+// A fraction bar: a black line one pixel high.
+QFrame *makeLine(QWidget *parent, const QRect &geometry)
+{
+    auto *line = new QFrame(parent);
+    line->setGeometry(geometry);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    line->setPalette(p);
+    return line;
+}
+
+QLineEdit *problemBox(QWidget *parent, const QRect &geometry, int pixels = 27)
+{
+    return showBox(parent, geometry, QString(), pixelFont(pixels, false, kGothic), Qt::black);
+}
+
+QLineEdit *answerBox(QWidget *parent, const QRect &geometry)
+{
+    QLineEdit *box = makeEdit(parent, geometry, QString(), pixelFont(27, false, kGothic), false);
+    setTextColour(box, kNavy);
+    return box;
+}
+
+QPushButton *noTabButton(QWidget *parent, const QRect &geometry, const QString &caption)
+{
+    QPushButton *b = kit::makeButton(parent, geometry, caption, pixelFont(12, false, kPGothic));
+    b->setFocusPolicy(Qt::ClickFocus);
+    return b;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent),
+      RadioGroup1(new kit::RadioGroup(QStringLiteral("問題選択１"),
+                                      {QStringLiteral("同分母たし算　"), QStringLiteral("同分母ひき算　"),
+                                       QStringLiteral("異分母たし算　"), QStringLiteral("異分母ひき算　"),
+                                       QStringLiteral("かけ算"), QStringLiteral("わり算"),
+                                       QStringLiteral("約分")},
+                                      this, 3)),
+      RadioGroup2(new kit::RadioGroup(QStringLiteral("問題選択２"),
+                                      {QStringLiteral("整数部分なし"), QStringLiteral("整数部分あり")},
+                                      this)),
+      RadioGroup3(new kit::RadioGroup(QStringLiteral("問題選択３"),
+                                      {QStringLiteral("やさしい"), QStringLiteral("むずかしい")}, this)),
+      Panel1(kit::makePanel(this, {120, 86, 481, 273})),
+      Edit1(problemBox(Panel1, {25, 53, 57, 35})),
+      Edit3(problemBox(Panel1, {96, 32, 57, 35})),
+      Shape1(makeLine(Panel1, {88, 73, 73, 1})),
+      Edit2(problemBox(Panel1, {96, 80, 57, 35})),
+      Edit10(problemBox(Panel1, {184, 48, 41, 41}, 32)),
+      Edit4(problemBox(Panel1, {241, 53, 57, 35})),
+      Edit6(problemBox(Panel1, {312, 32, 57, 35})),
+      Shape2(makeLine(Panel1, {304, 73, 73, 1})),
+      Edit5(problemBox(Panel1, {312, 80, 57, 35})),
+      Label1(makeLabel(Panel1, {40, 176, 0, 0}, QStringLiteral("＝"), pixelFont(27, false, kGothic))),
+      Edit7(answerBox(Panel1, {88, 176, 65, 35})),
+      Edit9(answerBox(Panel1, {168, 152, 89, 35})),
+      Shape3(makeLine(Panel1, {160, 192, 105, 1})),
+      Edit8(answerBox(Panel1, {168, 200, 89, 35})),
+      Label8(makeLabel(Panel1, {8, 216, 0, 0}, QStringLiteral("答の場所はエンターで次。"),
+                       pixelFont(12, false, kPGothic))),
+      Label6(makeLabel(Panel1, {8, 232, 0, 0}, QStringLiteral("SHIFTまたは左を消すで前。"),
+                       pixelFont(12, false, kPGothic))),
+      Label7(makeLabel(Panel1, {8, 250, 0, 0},
+                       QStringLiteral("分子の部分のエンターで判定を開始します。約分しないと正解になりません。"),
+                       pixelFont(12, false, kPGothic))),
+      Panel2(kit::makePanel(Panel1, {296, 128, 169, 113})),
+      Label2(makeLabel(Panel2, {8, 8, 0, 0}, QStringLiteral("正解"), pixelFont(16, false, kGothic))),
+      Edit12(problemBox(Panel2, {8, 48, 57, 29}, 21)),
+      Edit14(problemBox(Panel2, {80, 24, 65, 29}, 21)),
+      Shape4(makeLine(Panel2, {72, 64, 81, 1})),
+      Edit13(problemBox(Panel2, {80, 72, 65, 29}, 21)),
+      Panel3(kit::makePanel(this, {8, 313, 97, 97})),
+      Image1(new kit::PictureBox(Panel3)),
+      Edit17(problemBox(this, {194, 359, 73, 27}, 19)),
+      Label9(makeLabel(this, {273, 365, 0, 0}, QStringLiteral("問中"), pixelFont(21, false, kGothic))),
+      Edit15(problemBox(this, {353, 359, 57, 27}, 19)),
+      Label3(makeLabel(this, {416, 365, 0, 0}, QStringLiteral("問目"), pixelFont(21, false, kGothic))),
+      Label4(makeLabel(this, {497, 365, 0, 0}, QStringLiteral("正答率"), pixelFont(21, false, kGothic))),
+      Edit16(problemBox(this, {561, 364, 57, 27}, 19)),
+      Label5(makeLabel(this, {624, 365, 0, 0}, QStringLiteral("％"), pixelFont(21, false, kGothic))),
+      Edit11(showBox(this, {136, 397, 510, 33}, QString(), pixelFont(25, false, kGothic), kTeal)),
+      CheckBox1(kit::makeCheckBox(this, {21, 436, 137, 41}, QStringLiteral("問題数を決める"),
+                                  pixelFont(16, false, kPGothic))),
+      Button1(noTabButton(this, {164, 436, 145, 46}, QStringLiteral("(ｽﾀｰﾄ)はじめからやる"))),
+      Button2(noTabButton(this, {353, 436, 129, 46}, kShowAnswer)),
+      Button3(noTabButton(this, {525, 436, 121, 46}, QStringLiteral("おしまい"))),
+      Panel4(kit::makePanel(this, {656, 104, 50, 41})),
+      SpeedButton1(noTabButton(Panel4, {8, 3, 34, 33}, QString())),
+      BitBtn1(noTabButton(this, {657, 191, 49, 41}, QString())),
+      TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("左を消す"), QStringLiteral("エンター"), this)),
+      MediaPlayer1(new kit::SoundPlayer(this)),
+      feedback(Edit11, Image1, MediaPlayer1)
+{
+    setWindowTitle(QStringLiteral("ペルモ３  Ver４.3"));
+    setFont(pixelFont(12, false, kPGothic));
+    setFixedSize(714, 768);
+    move(11, 6);
+
+    RadioGroup1->setGeometry(8, 8, 409, 90);
+    RadioGroup2->setGeometry(439, 8, 124, 90);
+    RadioGroup3->setGeometry(581, 8, 116, 81);
+    for (kit::RadioGroup *g : {RadioGroup1, RadioGroup2, RadioGroup3}) {
+        g->setFont(pixelFont(16, false, kPGothic));
+        g->setItemIndex(0);
+    }
+    // The problem panel reaches up under the kind boxes; their items stay on top.
+    Panel1->lower();
+    CheckBox1->setFocusPolicy(Qt::ClickFocus);
+    Image1->setGeometry(13, 8, 80, 80);
+    SpeedButton1->setIcon(QPixmap::fromImage(kit::helpPicture()));
+    SpeedButton1->setIconSize(QSize(33, 33));
+    SpeedButton1->setFlat(true);
+    BitBtn1->setIcon(QPixmap::fromImage(kit::printerPicture()));
+    BitBtn1->setIconSize(QSize(33, 33));
+    TouchKeyboard1->setGeometry(8, 504, 698, 256);
+    // Only the three answer boxes are reached by Tab, in the order they are filled.
+    setTabOrder(Edit7, Edit8);
+    setTabOrder(Edit8, Edit9);
+
+    // Each handler runs inside the error guard.
+    auto handle = [this](void (TForm1::*handler)()) {
+        return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
+    connect(CheckBox1, &QCheckBox::toggled, this, handle(&TForm1::CheckBox1Click));
+    connect(SpeedButton1, &QPushButton::clicked, this, handle(&TForm1::SpeedButton1Click));
+    connect(BitBtn1, &QPushButton::clicked, this, handle(&TForm1::BitBtn1Click));
+    kit::onKeys(Edit7, {.keyDown = [this](int &key) { Edit7KeyDown(key); }});
+    kit::onKeys(Edit8, {.keyDown = [this](int &key) { Edit8KeyDown(key); }});
+    kit::onKeys(Edit9, {.keyDown = [this](int &key) { Edit9KeyDown(key); },
+                        .keyUp = [this](int key) { Edit9KeyUp(key); }});
+
+    kit::guard([this] { FormCreate(); });
+}
+
+void TForm1::FormCreate()
+{
+    // A missing mascot ends the set-up here; the window opens all the same.
+    feedback.startBlankThenMascot(81, 81);
+    mondaimax = 100;
+    mondaibango = 0;
+    seikaisu = 0;
+    seitoritu = 0;
+    ayamarif = false;
+    kotaehyojif = false;
+    kaisif = false;
+    mascotf = true;
+    keyupf = false;
+    kimetaf = false;
+    insatuf = false;
+    syurui = 0;
+    taibunsu = 0;
+    nanido = RadioGroup3->itemIndex();
+    Edit11->setText(QStringLiteral("問題を選んでｽﾀｰﾄﾎﾞﾀﾝ！"));
+    for (QLineEdit *box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit12,
+                           Edit13, Edit14, Edit15, Edit16})
+        box->clear();
+    Edit17->setText(QStringLiteral("100"));
+
+    Edit11->setToolTip(QStringLiteral("コンピュータからのメッセージ"));
+    Edit15->setToolTip(QStringLiteral("今やっている問題の番号"));
+    Edit16->setToolTip(QStringLiteral("今まで全部できていると１００％"));
+    Edit17->setToolTip(QStringLiteral("何問までやるか"));
+    Button1->setToolTip(QStringLiteral("練習を始める"));
+    Button2->setToolTip(kShowAnswerHint);
+    Button3->setToolTip(QStringLiteral("プログラムをおわる"));
+    RadioGroup1->setToolTip(QStringLiteral("問題の種類をえらぶ"));
+    RadioGroup2->setToolTip(QStringLiteral("帯分数にするかどうかをえらぶ"));
+    RadioGroup3->setToolTip(QStringLiteral("やさしい問題は１けたです"));
+    SpeedButton1->setToolTip(QStringLiteral("使い方のヘルプを出す"));
+    CheckBox1->setToolTip(QStringLiteral("何問やるかを決める"));
+    BitBtn1->setToolTip(QStringLiteral("問題を印刷する"));
+}
+
+void TForm1::sakumon()
+{
+    mondaibango = mondaibango + 1;
+    // While a sheet is printed, the print request has seeded the source once.
+    if (!insatuf)
+        random.reseedFromClock();
+    mondai = permo3::sakumon(syurui, taibunsu, nanido, random);
+    Edit10->setText(mondai.kigo);
+    if (insatuf)
+        return;
+    ayamarif = false;
+    for (QLineEdit *box : {Edit12, Edit13, Edit14})
+        setBoxColour(box, kSilver);
+    setBoxColour(Edit10, syurui == permo3::Yakubun ? kSilver : windowColour());
+    hyoji();
+}
+
+void TForm1::hyoji()
+{
+    Edit15->setText(QString::number(mondaibango));
+    Edit16->setText(QString::number(seitoritu));
+    bunsu(Edit1, Edit2, Edit3, mondai.seisu1, mondai.bunbo1, mondai.bunsi1, true);
+    // A reduced fraction has no second number: its boxes stay empty.
+    bunsu(Edit4, Edit5, Edit6, mondai.seisu2, mondai.bunbo2, mondai.bunsi2, syurui != permo3::Yakubun);
+    for (QLineEdit *box : {Edit12, Edit13, Edit14, Edit7, Edit8, Edit9})
+        box->clear();
+    Button2->setText(kShowAnswer);
+    Button2->setToolTip(kShowAnswerHint);
+    kotaehyojif = false;
+    Edit7->setFocus();
+}
+
+void TForm1::Button1Click()
+{
+    ayamarif = false;
+    mondaibango = 0;
+    seitoritu = 0;
+    seikaisu = 0;
+    kotaehyojif = false;
+    kaisif = true;
+    syurui = RadioGroup1->itemIndex();
+    taibunsu = RadioGroup2->itemIndex();
+    nanido = RadioGroup3->itemIndex();
+    sakumon();
+    setTextColour(Edit11, kTeal);
+    Edit11->setText(kPrompt);
+    keyupf = false;
+}
+
+void TForm1::modoru()
+{
+    if (mascotf)
+        return;
+    Image1->load(kit::kMascotPicture);
+    mascotf = true;
+    Edit11->setText(kPrompt);
+}
+
+void TForm1::Edit7KeyDown(int &key)
+{
+    modoru();
+    if (key == kit::VK_RETURN) {
+        MediaPlayer1->play(kit::kClickSound);
+        Edit8->setFocus();
+    }
+}
+
+void TForm1::Edit8KeyDown(int &key)
+{
+    modoru();
+    if (key == kit::VK_RETURN) {
+        MediaPlayer1->play(kit::kClickSound);
+        Edit9->setFocus();
+    } else if (key == kit::VK_SHIFT || (key == kit::VK_BACK && Edit8->text().isEmpty())) {
+        Edit7->setFocus();
+    }
+}
+
+void TForm1::Edit9KeyDown(int &key)
+{
+    // Right after a judgement the Enter that judged has not been released in
+    // this box yet; the neutral state comes back only once it has been.
+    if (!keyupf)
+        modoru();
+    if (key == kit::VK_RETURN) {
+        // Before the first start there is no problem to judge.
+        if (!keyupf || !kaisif)
+            return;
+        MediaPlayer1->play(kit::kClickSound);
+        keyupf = false;
+        hantei();
+    } else if (key == kit::VK_SHIFT || (key == kit::VK_BACK && Edit9->text().isEmpty())) {
+        Edit8->setFocus();
+    }
+}
+
+void TForm1::Edit9KeyUp(int) { keyupf = true; }
+
+void TForm1::hantei()
+{
+    // A box that does not read cleanly as a whole number counts as 0.
+    const auto yomu = [](const QLineEdit *box) {
+        int errpos = 0;
+        const qint32 v = kit::seisuyomu(box->text(), errpos);
+        return errpos == 0 ? v : 0;
+    };
+    mondai.nyuryokuseisu = yomu(Edit7);
+    mondai.nyuryokubunbo = yomu(Edit8);
+    mondai.nyuryokubunsi = yomu(Edit9);
+
+    switch (permo3::hantei(mondai, mondai.nyuryokuseisu, mondai.nyuryokubunbo, mondai.nyuryokubunsi)) {
+    case permo3::Hantei::Seikai:
+        feedback.right(QStringLiteral("せいかいです！！"));
+        mascotf = false;
+        if (!ayamarif)
+            seikaisu = seikaisu + 1;
+        seitoritu = kit::rate(seikaisu, mondaibango);
+        if (mondaibango >= mondaimax) {
+            owari();
+            return;
+        }
+        sakumon();
+        break;
+    case permo3::Hantei::Kantan:
+        // The value is right: no picture, no sound, nothing counted.
+        mascotf = false;
+        Edit11->setText(QStringLiteral("もっとかんたんにできます"));
+        break;
+    case permo3::Hantei::Machigai:
+        mascotf = false;
+        feedback.wrong(QStringLiteral("ちがうよ！"));
+        ayamarif = true;
+        seitoritu = kit::rate(seikaisu, mondaibango);
+        Edit16->setText(QString::number(seitoritu));
+        break;
+    }
+    mondai.nyuryokuseisu = 0;
+    mondai.nyuryokubunbo = 0;
+    mondai.nyuryokubunsi = 0;
+    Edit7->setFocus();
+}
+
+void TForm1::owari()
+{
+    seitoritu = kit::rate(seikaisu, mondaibango);
+    // The rate box shows the final rate too, not the one before the last answer.
+    Edit16->setText(QString::number(seitoritu));
+    setTextColour(Edit11, kRed);
+    Edit11->setText(QStringLiteral("おしまいです。") + QString::number(seitoritu) +
+                    QStringLiteral("点でした。"));
+    mondaibango = 1;
+    seikaisu = 0;
+}
+
+void TForm1::Button2Click()
+{
+    if (!kaisif)
+        return;
+    if (kotaehyojif) {
+        kotaehyojif = false;
+        Button2->setText(kShowAnswer);
+        Button2->setToolTip(kShowAnswerHint);
+        sakumon();
+        return;
+    }
+    bunsu(Edit12, Edit13, Edit14, mondai.kotaeseisu, mondai.kotaebunbo, mondai.kotaebunsi, true);
+    kotaehyojif = true;
+    ayamarif = true; // a right answer to a shown problem does not count
+    if (mondaibango < mondaimax) {
+        Button2->setText(QStringLiteral("次の問題"));
+        Button2->setToolTip(QStringLiteral("次の問題をやる"));
+        feedback.loadMascot();
+        mascotf = true;
+        Edit11->setText(kPrompt);
+        seitoritu = kit::rate(seikaisu, mondaibango);
+        Edit16->setText(QString::number(seitoritu));
+    } else {
+        owari();
+    }
+}
+
+void TForm1::Button3Click() { close(); }
+
+void TForm1::CheckBox1Click()
+{
+    if (!kimetaf) {
+        const qint32 kazu = kit::askNumber(1);
+        mondaimax = kazu > 100 ? 100 : kazu;
+        Edit17->setText(QString::number(mondaimax));
+        Edit7->setFocus();
+        kimetaf = true;
+    } else {
+        mondaimax = 100;
+        Edit17->setText(QStringLiteral("100"));
+        kimetaf = false;
+        Edit7->setFocus();
+    }
+}
+
+void TForm1::SpeedButton1Click() { kit::showHelp(this, QStringLiteral("permo3.html")); }
+
+void TForm1::BitBtn1Click()
+{
+    // Set before anything else, so that no problem made from here on touches
+    // the screen; the print frame clears it at its end, whatever happens.
+    insatuf = true;
+    kit::PrintRequest r;
+    r.window = this;
+    r.countFixed = [this] { return CheckBox1->isChecked(); };
+    r.informationText = QStringLiteral("このボタンは、問題と答えを印刷するボタンです。\r\n\n"
+                                       "問題数を決めてから選んでください");
+    r.confirmationText = QStringLiteral("このボタンは　問題と答えを印刷するボタンです。\r\n\n"
+                                        "印刷を開始しますか？");
+    r.messageLine = Edit11;
+    r.printingText = QStringLiteral("印刷中です");
+    r.printingTextBeforeSetup = true;
+    r.insatuf = &insatuf;
+    r.random = &random;
+    r.order = kit::PrintRequest::Order::PageByPage;
+    r.prepare = [this] { return mondaimax; };
+    r.makeProblem = [this](int slot) {
+        // The choices on the form now, not those of the drill on the screen.
+        syurui = RadioGroup1->itemIndex();
+        taibunsu = RadioGroup2->itemIndex();
+        nanido = RadioGroup3->itemIndex();
+        ayamarif = false;
+        sakumon();
+        insatumondai.at(slot) = mondai;
+    };
+    r.rows = 10;
+    r.divisions = 22;
+    r.fontFace = QStringLiteral("ＭＳゴシック");
+    r.fontPoints = 20;
+    r.nameTop = [](int U) { return U; };
+    r.nameBottom = [](int U) { return 2 * U; };
+    r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32,
+                        bool answers) { insatugyo(canvas, g, slot, answers); };
+    // Printed, declined or failed: the drill starts afresh, as by its start
+    // button, with the choices now on the form.
+    r.afterPrint = [this] {
+        insatuf = false;
+        Button1Click();
+    };
+    kit::insatu(r);
+}
+
+void TForm1::insatugyo(kit::Canvas &canvas, const kit::PageGeometry &g, int slot, bool answers)
+{
+    const permo3::Mondai &m = insatumondai.at(slot);
+    const bool yakubun = syurui == permo3::Yakubun;
+    const int U = g.U;
+    const int d = canvas.textWidth(QStringLiteral("5"));
+    const int dd = canvas.textWidth(QStringLiteral("55"));
+    const int h = d / 2;
+
+    // Reducing problems stand in two columns of five; the others one a band
+    // of two row units.
+    int x0 = g.M;
+    int y0 = (2 * slot + 1) * U;
+    if (yakubun) {
+        const int t = (slot + 1) / 2 - 1;
+        y0 = (4 * t + 3) * U;
+        x0 = slot % 2 == 1 ? g.M : g.C;
+    }
+    const int A = x0;
+    const int B = x0 + dd;
+    const int S = x0 + 3 * dd;
+    const int P = x0 + 4 * dd + d;
+    const int Q = x0 + 4 * dd + 3 * d;
+    const int E = x0 + 6 * dd + 3 * d;
+    const int W = x0 + 8 * dd + 3 * d;
+    const int F = x0 + 9 * dd + 4 * d;
+    const int middle = y0 + U / 2;
+    const int bar = y0 + U - U / 4;
+
+    // A one-digit number stands half a digit in, over or under the middle of the bar.
+    const auto o = [h](qint32 v) { return v >= 10 ? 0 : h; };
+    const auto fraction = [&](int x, qint32 a, qint32 b, int barRight) {
+        canvas.moveTo(x - 10, bar);
+        canvas.lineTo(barRight, bar);
+        canvas.textOut(x + o(b), y0 + U, QString::number(b));
+        canvas.textOut(x + o(a), y0, QString::number(a));
+    };
+    const auto number = [&](int x, qint32 v) { canvas.textOut(x, middle, QString::number(v)); };
+
+    if (m.seisu1 > 0)
+        number(A, m.seisu1);
+    if (m.bunbo1 > 0)
+        fraction(B, m.bunsi1, m.bunbo1, B + dd + 10);
+    if (!mondai.kigo.isEmpty())
+        canvas.textOut(S, middle, mondai.kigo);
+    if (m.seisu2 > 0)
+        number(P, m.seisu2);
+    else if (!yakubun && m.bunbo2 == 0 && m.bunsi2 == 0)
+        number(P, 0);
+    if (m.bunbo2 > 0)
+        fraction(Q, m.bunsi2, m.bunbo2, Q + dd + 10);
+    canvas.textOut(yakubun ? S : E, middle, QStringLiteral("＝"));
+    if (!answers)
+        return;
+
+    // A whole answer stands a whole digit in when it has one digit.
+    const auto o2 = [d](qint32 v) { return v >= 10 ? 0 : d; };
+    if (!yakubun) {
+        if (m.kotaeseisu > 0)
+            number(W + o2(m.kotaeseisu), m.kotaeseisu);
+        else if (m.kotaebunbo == 0 && m.kotaebunsi == 0)
+            number(W + d, 0);
+        if (m.kotaebunbo > 0)
+            fraction(F, m.kotaebunsi, m.kotaebunbo, F + dd + 20);
+    } else {
+        if (m.kotaeseisu > 0)
+            number(P + o2(m.kotaeseisu), m.kotaeseisu);
+        if (m.kotaebunbo > 0)
+            fraction(Q + d, m.kotaebunsi, m.kotaebunbo, Q + d + dd + 10);
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The fraction drill's main window: choose a kind, whole parts and a level,
+// start, and answer one fraction problem at a time in three boxes that read
+// as a written fraction (whole part, numerator over denominator). Only the
+// answer in lowest terms with the whole part taken out counts as right; the
+// right value in another form is told to be made simpler.
+#include "kit/controls.h"
+#include "kit/feedback.h"
+#include "kit/insatu.h"
+#include "kit/keypad.h"
+#include "kit/keys.h"
+#include "kit/picture.h"
+#include "kit/random.h"
+#include "kit/sound.h"
+#include "permo3/bunsu.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+
+namespace kit {
+class Canvas;
+}
+
+class TForm1 : public QWidget, public kit::DrillCounters {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    // Controls, under their window names.
+    kit::RadioGroup *RadioGroup1; // kind
+    kit::RadioGroup *RadioGroup2; // whole parts or not
+    kit::RadioGroup *RadioGroup3; // level
+    QFrame *Panel1;               // the problem and the answer
+    QLineEdit *Edit1;             // first fraction: whole part
+    QLineEdit *Edit3;             //   numerator
+    QFrame *Shape1;
+    QLineEdit *Edit2;             //   denominator
+    QLineEdit *Edit10;            // sign
+    QLineEdit *Edit4;             // second fraction: whole part
+    QLineEdit *Edit6;             //   numerator
+    QFrame *Shape2;
+    QLineEdit *Edit5;             //   denominator
+    QLabel *Label1;
+    QLineEdit *Edit7;             // answer: whole part
+    QLineEdit *Edit9;             //   numerator
+    QFrame *Shape3;
+    QLineEdit *Edit8;             //   denominator
+    QLabel *Label8;
+    QLabel *Label6;
+    QLabel *Label7;
+    QFrame *Panel2;               // the correct answer
+    QLabel *Label2;
+    QLineEdit *Edit12;            //   whole part
+    QLineEdit *Edit14;            //   numerator
+    QFrame *Shape4;
+    QLineEdit *Edit13;            //   denominator
+    QFrame *Panel3;
+    kit::PictureBox *Image1;
+    QLineEdit *Edit17;            // problems in the set
+    QLabel *Label9;
+    QLineEdit *Edit15;            // current problem
+    QLabel *Label3;
+    QLabel *Label4;
+    QLineEdit *Edit16;            // rate
+    QLabel *Label5;
+    QLineEdit *Edit11;            // message line
+    QCheckBox *CheckBox1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QPushButton *Button3;
+    QFrame *Panel4;
+    QPushButton *SpeedButton1;    // help
+    QPushButton *BitBtn1;         // print
+    kit::TouchKeyboard *TouchKeyboard1;
+    kit::SoundPlayer *MediaPlayer1;
+
+    // Module state of the drill (the counters come from DrillCounters).
+    permo3::Mondai mondai;
+    qint32 syurui = 0;
+    qint32 taibunsu = 0;
+    qint32 nanido = 0;
+    bool kotaehyojif = false; // the answer is shown; Button2 reads "次の問題"
+    bool kaisif = false;      // a drill has been started
+    bool mascotf = true;      // the neutral picture and the prompt are showing
+    bool keyupf = false;      // a key was released in the numerator box since the last judgement
+    bool kimetaf = false;     // the problem count was fixed through the dialog
+    bool insatuf = false;     // a sheet is being printed
+    kit::Random random;
+    // The problems of the page being printed, slots 1..10 (0 unused).
+    std::array<permo3::Mondai, 11> insatumondai{};
+
+    // Event handlers.
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void CheckBox1Click();
+    void SpeedButton1Click();
+    void BitBtn1Click();
+    void Edit7KeyDown(int &key);
+    void Edit8KeyDown(int &key);
+    void Edit9KeyDown(int &key);
+    void Edit9KeyUp(int key);
+
+    // Makes the next problem; for the screen it also shows it.
+    void sakumon();
+    // Shows the problem in mondai and empties the answer boxes.
+    void hyoji();
+    // Judges the three answer boxes.
+    void hantei();
+
+    // Writes the problem of one slot of the page being printed.
+    void insatugyo(kit::Canvas &canvas, const kit::PageGeometry &g, int slot, bool answers);
+
+private:
+    void owari();
+    void modoru(); // the neutral picture and the prompt again, after a judgement
+    kit::Feedback feedback;
+};

@@ -1,5 +1,6 @@
 #include "kit/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -88,6 +89,15 @@ void setTextColour(QWidget *box, const QColor &colour)
     p.setColor(QPalette::WindowText, colour);
     box->setPalette(p);
 }
+
+void setBoxColour(QWidget *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+QColor windowColour() { return QApplication::palette().color(QPalette::Base); }
 
 QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption,
                         const QFont &font)

@@ -33,6 +33,9 @@ QLineEdit *showBox(QWidget *parent, const QRect &geometry, const QString &text, 
                    const QColor &colour);
 // The text colour of a box or label.
 void setTextColour(QWidget *box, const QColor &colour);
+// The background of a text box; windowColour() is that of an ordinary box.
+void setBoxColour(QWidget *box, const QColor &colour);
+QColor windowColour();
 
 // A raised panel; its caption is hidden by its contents in every drill.
 QFrame *makePanel(QWidget *parent, const QRect &geometry);

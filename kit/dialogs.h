@@ -57,4 +57,12 @@ void showError(const QString &text);
 // what the handler had already changed. Returns false when an error ended it.
 bool guard(const std::function<void()> &handler);
 
+// A slot that runs one of a form's event handlers inside the guard, for
+// connecting a control's signal to it.
+template <class Form>
+auto guarded(Form *form, void (Form::*handler)())
+{
+    return [form, handler] { guard([form, handler] { (form->*handler)(); }); };
+}
+
 } // namespace kit

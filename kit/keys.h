@@ -41,6 +41,8 @@ public:
         m_released = false;
         return open;
     }
+    bool isOpen() const { return m_released; }
+    void close() { m_released = false; }
 
 private:
     bool m_released = false;

@@ -75,15 +75,12 @@ TForm1::TForm1(QWidget *parent)
     setTabOrder(Button4, Button3);
 
     // Each handler runs inside the error guard.
-    auto handle = [this](void (TForm1::*handler)()) {
-        return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); };
-    };
-    connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
-    connect(Button4, &QPushButton::clicked, this, handle(&TForm1::Button4Click));
-    connect(Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
-    connect(BitBtn1, &QPushButton::clicked, this, handle(&TForm1::BitBtn1Click));
-    connect(BitBtn2, &QPushButton::clicked, this, handle(&TForm1::BitBtn2Click));
+    connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button4Click));
+    connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
+    connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn2Click));
     kit::onKeys(Edit5, {.keyDown = [this](int &key) { Edit5KeyDown(key); },
                         .keyUp = [this](int key) { Edit5KeyUp(key); }});
 

@@ -51,10 +51,10 @@ TForm2::TForm2(QWidget *parent)
     RadioGroup1->setFont(pixelFont(16, true));
     RadioGroup1->setItemIndex(0); // the design-time selection
 
-    connect(RadioGroup1, &kit::RadioGroup::clicked, this, [this] { kit::guard([this] { RadioGroup1Click(); }); });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { kit::guard([this] { RadioGroup1Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { kit::guard([this] { Button1Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { kit::guard([this] { Button3Click(); }); });
+    connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm2::RadioGroup1Click));
+    connect(CheckBox1, &QCheckBox::toggled, this, kit::guarded(this, &TForm2::RadioGroup1Click));
+    connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm2::Button1Click));
+    connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm2::Button3Click));
     for (QLineEdit *box : {Edit3, Edit8})
         kit::onKeys(box, {.keyPress = [this](QChar &key) { Edit3KeyPress(key); }});
 

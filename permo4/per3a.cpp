@@ -78,16 +78,13 @@ TForm1::TForm1(QWidget *parent)
     Button1->setFocus(); // first in the tab order
 
     // Each handler runs inside the error guard.
-    auto handle = [this](void (TForm1::*handler)()) {
-        return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); };
-    };
-    connect(RadioGroup1, &kit::RadioGroup::clicked, this, handle(&TForm1::Button1Click));
-    connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
-    connect(Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
-    connect(Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
-    connect(CheckBox1, &QCheckBox::toggled, this, handle(&TForm1::CheckBox1Click));
-    connect(CheckBox2, &QCheckBox::toggled, this, handle(&TForm1::CheckBox2Click));
-    connect(BitBtn1, &QPushButton::clicked, this, handle(&TForm1::BitBtn1Click));
+    connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm1::Button1Click));
+    connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
+    connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
+    connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
+    connect(CheckBox1, &QCheckBox::toggled, this, kit::guarded(this, &TForm1::CheckBox1Click));
+    connect(CheckBox2, &QCheckBox::toggled, this, kit::guarded(this, &TForm1::CheckBox2Click));
+    connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     kit::onKeys(Edit2, {.keyDown = [this](int &key) { Edit2KeyDown(key); },
                         .keyUp = [this](int key) { Edit2KeyUp(key); }});
 

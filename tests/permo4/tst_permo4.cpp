@@ -200,6 +200,7 @@ private slots:
         QCOMPARE(form->Edit3->text(), u"2"_s);
         QCOMPARE(form->Edit4->text(), u"100"_s);
         QCOMPARE(form->Edit1->text(), form->mondai.mondaimoji);
+        QVERIFY(form->Edit2->text().isEmpty()); // the next problem starts with an empty box
     }
 
     // The first Enter after a start has no key release before it in the box;
@@ -324,12 +325,15 @@ private slots:
         QVERIFY(!form->kotaehyojif);
         QCOMPARE(form->Edit8->text(), shown.kotaemoji); // until the next press
 
-        // Shown and moved on by the button: the answer box is emptied.
+        // Shown and moved on by the button: the correct-answer box and the
+        // entry are emptied.
+        typeText(form->Edit2, u"9"_s);
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(form->Edit8->text(), form->mondai.kotaemoji);
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(form->mondaibango, 4);
         QVERIFY(form->Edit8->text().isEmpty());
+        QVERIFY(form->Edit2->text().isEmpty());
         QCOMPARE(form->Button3->text(), u"せいかいを見る"_s);
         QCOMPARE(form->Edit4->text(), u"33"_s);
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
@@ -476,6 +480,7 @@ private slots:
         sounds->failing = {failing};
         right ? answerRight() : answerWrong();
         QCOMPARE(form->Edit6->text(), right ? kRight : kWrong);
+        QVERIFY(form->mascotf()); // cleared only once the sound has started
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].icon, kit::Dialogs::Icon::Error);
         QCOMPARE(form->mondaibango, 1);

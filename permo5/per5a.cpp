@@ -393,6 +393,8 @@ void TForm1::Edit12KeyDown(int &key)
         MediaPlayer1->play(kit::kClickSound);
     const bool released = keyupf[12].take();
     if (key == kit::VK_SHIFT) {
+        if (!buaiAwaited())
+            return;
         wakuban = 11;
         fokasu(11);
         mascotf = true;
@@ -409,6 +411,8 @@ void TForm1::Edit13KeyDown(int &key)
         MediaPlayer1->play(kit::kClickSound);
     const bool released = keyupf[13].take();
     if (key == kit::VK_SHIFT) {
+        if (!buaiAwaited())
+            return;
         wakuban = 12;
         fokasu(12);
         mascotf = true;
@@ -428,7 +432,10 @@ void TForm1::Button2Click()
         Button2->setText(kShowAnswer);
         Button2->setToolTip(kShowAnswerHint);
         kotaehyojif = false;
-        hyoji();
+        // Before the first table is made there is no problem to show: a row of
+        // zeros would ask every box at once, with 0 as the answer.
+        if (mondai.at(mondaibango).sen[motoryo] != 0)
+            hyoji();
         return;
     }
 
@@ -444,9 +451,12 @@ void TForm1::Button2Click()
         if (row[c.column] < 0)
             c.box->setText(number(-row[c.column], c.w, c.d));
     if (syurui == 9) {
-        Edit11->setText(kit::mojika(wari, 3, 0));
-        Edit12->setText(kit::mojika(bu, 1, 0));
-        Edit13->setText(kit::mojika(rin, 1, 0));
+        // The digits of this row, not those kept for judging: the end of a
+        // set clears those, and after it the answer shown is problem 1's.
+        const Buai digits = buai(row);
+        Edit11->setText(kit::mojika(digits.wari, 3, 0));
+        Edit12->setText(kit::mojika(digits.bu, 1, 0));
+        Edit13->setText(kit::mojika(digits.rin, 1, 0));
     } else if (syurui == 10) {
         Edit5->setText(number(row[kurabewariai], 6, 3));
     }

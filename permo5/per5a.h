@@ -115,6 +115,11 @@ private:
     void maru();
     void batu(int k);
     bool answersAccepted() const { return kotaemachif && !kotaehyojif; }
+    // The answer awaited is a 歩合 (kind 9). Only then does Shift step back
+    // through the 歩合 boxes: in the other kinds it would hand the judging to
+    // boxes the kind does not use, and digits typed there (0 0 0, or the ones
+    // shown in kind 10) would pass for the answer of the asked field.
+    bool buaiAwaited() const { return wakuban >= 11; }
     void backToMascot(const QString &prompt);
 
     // The text metrics of a printed page, measured once its font is set.

@@ -439,6 +439,65 @@ private slots:
         QCOMPARE(form->Edit9->text(), QStringLiteral("100"));
     }
 
+    // Before the first start the problem number stands at 100 of 100 over an
+    // empty table: "せいかいを見る" ends that empty set at once, score 0 in red.
+    void showingAnAnswerBeforeTheFirstStart()
+    {
+        open();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->Edit10->text(), QStringLiteral("おしまいです　0点でした"));
+        QCOMPARE(textColour(form->Edit10), QColor(255, 0, 0));
+        QCOMPARE(form->Edit9->text(), QStringLiteral("0"));
+        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->Button2->text(), QStringLiteral("次に進む"));
+        QVERIFY(dialogs->shown.isEmpty());
+
+        // Pressed again, there is still no problem to show or to judge.
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->Button2->text(), QStringLiteral("せいかいを見る"));
+        for (QLineEdit *box : {form->Edit1, form->Edit2, form->Edit4, form->Edit5})
+            QVERIFY(box->text().isEmpty());
+        form->Edit2->setFocus();
+        QTest::keyClick(form->Edit2, Qt::Key_0);
+        QTest::keyClick(form->Edit2, Qt::Key_Return);
+        QCOMPARE(form->seikaisu, 0);
+        QVERIFY(sounds->played.isEmpty());
+    }
+
+    // "せいかいを見る" after a set of one ended by a right answer shows the
+    // answer of problem 1 again, in every kind: the 歩合 too, although the end
+    // of the set has cleared the digits kept for judging.
+    void showAnswerAfterTheSetEnded_data()
+    {
+        QTest::addColumn<int>("syurui");
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<QList<int>>("boxes");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("ratio") << 1 << pair(20, 35, kurabewariai) << QList<int>{5} << QStringList{"  0.35"};
+        QTest::newRow("割分厘") << 9 << buaiPair(40, 125) << QList<int>{11, 12, 13}
+                             << QStringList{"  1", "2", "5"};
+        QTest::newRow("ratio from 割分厘") << 10 << buaiPair(40, 125) << QList<int>{5} << QStringList{" 0.125"};
+    }
+    void showAnswerAfterTheSetEnded()
+    {
+        QFETCH(int, syurui);
+        QFETCH(Row, row);
+        QFETCH(QList<int>, boxes);
+        QFETCH(QStringList, texts);
+        open();
+        tickCount("1");
+        chooseKind(syurui);
+        start();
+        show(row);
+        answerRight();
+        QVERIFY(form->Edit10->text().startsWith(QStringLiteral("おしまいです")));
+        for (int n : boxes)
+            form->box(n)->clear();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        for (int i = 0; i < boxes.size(); ++i)
+            QCOMPARE(form->box(boxes[i])->text(), texts[i]);
+    }
+
     // A set ended by a right answer: the boxes keep the last problem, and
     // Enter judges nothing until a new start.
     void setEndedByARightAnswer()
@@ -563,6 +622,46 @@ private slots:
         QTest::keyClick(form->Edit11, Qt::Key_Shift);
         QCOMPARE(focused(), form->Edit11);
         QVERIFY(sounds->played.size() == 2); // the two Enters only
+    }
+
+    // In the kinds whose answer is not a 歩合, Shift in a 歩合 box takes
+    // nothing over: the problem still awaits its answer in its own box, and
+    // digits typed into the 歩合 boxes (0 0 0, or the ones shown in kind 10)
+    // are never judged right in its place.
+    void shiftOutsideABuaiAnswer_data()
+    {
+        QTest::addColumn<int>("syurui");
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<int>("shiftIn");
+        QTest::addColumn<QStringList>("digits");
+        QTest::newRow("kind 1, Shift in 分") << 1 << pair(20, 35, kurabewariai) << 12 << QStringList{"0", "0", "0"};
+        QTest::newRow("kind 7, Shift in 厘") << 7 << pair(20, 35, motoryo) << 13 << QStringList{"0", "0", "0"};
+        QTest::newRow("kind 10, Shift in 分") << 10 << buaiPair(20, 350) << 12 << QStringList{"3", "5", "0"};
+    }
+    void shiftOutsideABuaiAnswer()
+    {
+        QFETCH(int, syurui);
+        QFETCH(Row, row);
+        QFETCH(int, shiftIn);
+        QFETCH(QStringList, digits);
+        open();
+        chooseKind(syurui);
+        start();
+        show(row);
+        const int asked = form->wakuban;
+        form->box(shiftIn)->setFocus();
+        QTest::keyClick(form->box(shiftIn), Qt::Key_Shift);
+        QCOMPARE(form->wakuban, asked);
+        QCOMPARE(focused(), form->box(shiftIn));
+        answer(form->Edit11, digits[0]);
+        answer(form->Edit12, digits[1]);
+        answer(form->Edit13, digits[2]);
+        QVERIFY(!sounds->played.contains(QStringLiteral("maru1.wav")));
+        QVERIFY(!sounds->played.contains(QStringLiteral("batu1.wav")));
+        QCOMPARE(form->mondaibango, 1);
+        answer(form->box(asked), expected());
+        QCOMPARE(form->Edit10->text(), kRight);
+        QCOMPARE(form->mondaibango, 2);
     }
 
     // Kind 10, ratio 0.35: the 歩合 shown right-aligned, "?" in the ratio box,

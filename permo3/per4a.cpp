@@ -178,6 +178,8 @@ TForm1::TForm1(QWidget *parent)
     SpeedButton1->setIcon(QPixmap::fromImage(kit::helpPicture()));
     SpeedButton1->setIconSize(QSize(33, 33));
     SpeedButton1->setFlat(true);
+    // A picture button never takes the focus, so the answer box keeps it.
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
     BitBtn1->setIcon(QPixmap::fromImage(kit::printerPicture()));
     BitBtn1->setIconSize(QSize(33, 33));
     TouchKeyboard1->setGeometry(8, 504, 698, 256);

@@ -73,6 +73,86 @@ bool twoMultiples(qint32 n, qint32 d)
     return false;
 }
 
+// The operands of one problem drawn in the order each kind's rule gives,
+// written out on its own so that a draw moved, added or left out makes the
+// generator's stream of draws part from this one.
+QList<int> drawnInOrder(int syurui, int taibunsu, int nanido, kit::Random &random)
+{
+    const int R = syurui <= 1 ? (nanido ? 98 : 8)
+                  : syurui == 4 ? (nanido ? 18 : 8)
+                  : syurui == 5 ? (nanido ? 19 : 8)
+                                : 8;
+    const auto rnd = [&](int n) { return random.R(n); };
+    const auto drawnFor = [&](int d, int top) {
+        int n = 0;
+        do {
+            n = rnd(top) + 1;
+        } while (n % d == 0);
+        return n;
+    };
+    int s1 = 0, b1 = 0, n1 = 0, s2 = 0, b2 = 0, n2 = 0;
+    const auto wholeParts = [&] {
+        if (taibunsu) {
+            s1 = rnd(10);
+            s2 = rnd(10);
+        }
+    };
+    switch (syurui) {
+    case 0:
+    case 1: // subtraction draws all again until the first is not the smaller
+        do {
+            b1 = b2 = rnd(R) + 2;
+            n1 = drawnFor(b1, R + 1);
+            n2 = drawnFor(b2, R + 1);
+            wholeParts();
+        } while (syurui == 1 && s1 * b1 + n1 < s2 * b2 + n2);
+        break;
+    case 2:
+    case 3:
+        do {
+            b1 = rnd(8) + 2;
+            n1 = drawnFor(b1, 9);
+            do {
+                b2 = rnd(syurui == 2 ? 9 : 8) + 2;
+            } while (b2 == n1);
+            n2 = drawnFor(b2, syurui == 2 ? 8 : 9);
+            wholeParts();
+        } while (syurui == 3 && (s1 * b1 + n1) * b2 < (s2 * b2 + n2) * b1);
+        break;
+    case 4:
+    case 5:
+        b1 = rnd(R) + 2;
+        b2 = rnd(R) + 2;
+        n1 = drawnFor(b1, syurui == 4 ? R : R + 1);
+        n2 = drawnFor(b2, syurui == 4 ? R : R + 1);
+        if (taibunsu) {
+            s1 = rnd(10);
+            s2 = rnd(10);
+            b1 = rnd(R) + 2;
+            if (syurui == 4) {
+                n1 = drawnFor(b1, R + 1);
+                b2 = rnd(R) + 2;
+            } else {
+                b2 = rnd(R) + 2;
+                n1 = drawnFor(b1, R + 1);
+            }
+            n2 = drawnFor(b2, R + 1);
+        }
+        break;
+    default: {
+        const int k = rnd(9) + 1;
+        do {
+            b1 = (rnd(9) + 1) * k;
+            n1 = (rnd(9) + 1) * k;
+        } while (nanido == 0 && n1 > b1);
+        if (taibunsu)
+            s1 = rnd(10);
+        break;
+    }
+    }
+    return {s1, b1, n1, s2, b2, n2};
+}
+
 } // namespace
 
 class TestBunsu : public QObject {
@@ -216,6 +296,22 @@ private slots:
             QCOMPARE(improper > 0, nanido != 0);
         } else {
             QVERIFY(improper > 0); // operands may be improper fractions
+        }
+    }
+
+    // The ranges are not all: the draws come in the order the kinds give, so
+    // the same seed gives the same problems as that order drawn by hand.
+    void drawOrder_data() { problems_data(); }
+    void drawOrder()
+    {
+        QFETCH(int, syurui);
+        QFETCH(int, taibunsu);
+        QFETCH(int, nanido);
+        kit::Random random(quint64(77 + syurui)), byHand(quint64(77 + syurui));
+        for (int i = 0; i < 500; ++i) {
+            const Mondai m = permo3::sakumon(syurui, taibunsu, nanido, random);
+            const QList<int> drawn{m.seisu1, m.bunbo1, m.bunsi1, m.seisu2, m.bunbo2, m.bunsi2};
+            QCOMPARE(drawn, drawnInOrder(syurui, taibunsu, nanido, byHand));
         }
     }
 

@@ -309,6 +309,64 @@ private slots:
         QVERIFY(!form->ayamarif);
     }
 
+    // Feedback comes before the counters: a missing picture or sound stops the
+    // judgement with the error box, and nothing is counted. The next key
+    // brings back the neutral state only where its flag was already cleared,
+    // which a wrong answer does before its feedback and a right one after.
+    void missingFeedbackFile_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("backToMascot");
+        QTest::newRow("right sound") << "maru1.wav" << true << "maru1.bmp" << false;
+        QTest::newRow("right picture") << "maru1.bmp" << true << "mascot.bmp" << false;
+        QTest::newRow("wrong sound") << "batu1.wav" << false << "batu1.bmp" << true;
+        QTest::newRow("wrong picture") << "batu1.bmp" << false << "mascot.bmp" << true;
+    }
+    void missingFeedbackFile()
+    {
+        QFETCH(QString, missing);
+        QFETCH(bool, right);
+        QFETCH(QString, picture);
+        QFETCH(bool, backToMascot);
+        open({missing});
+        start();
+        right ? answerRight() : answerWrong();
+        QCOMPARE(form->Edit11->text(), right ? kRight : kWrong);
+        QCOMPARE(form->Image1->fileName(), picture);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY(dialogs->shown[0].text.contains(missing));
+        QCOMPARE(sounds->played, QStringList(3, QStringLiteral("p.wav")));
+        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->seikaisu, 0);
+        QVERIFY(!form->ayamarif);
+
+        QCOMPARE(focus(), form->Edit9); // the judgement ended before its last step
+        QTest::keyClick(form->Edit7, Qt::Key_1);
+        QCOMPARE(form->Edit11->text(), backToMascot ? kPrompt : right ? kRight : kWrong);
+        QCOMPARE(form->Image1->fileName(), backToMascot ? QStringLiteral("mascot.bmp") : picture);
+    }
+
+    // A click that cannot be played stops its key: the focus stays where it
+    // was and nothing is judged.
+    void missingClickSound()
+    {
+        open({QStringLiteral("p.wav")});
+        start();
+        key(Qt::Key_Return);
+        QCOMPARE(focus(), form->Edit7);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY(dialogs->shown[0].text.contains(QStringLiteral("p.wav")));
+        form->Edit9->setFocus();
+        key(Qt::Key_1);
+        key(Qt::Key_Return);
+        QCOMPARE(dialogs->shown.size(), 2);
+        QCOMPARE(form->Edit11->text(), kPrompt);
+        QCOMPARE(form->mondaibango, 1);
+        QVERIFY(sounds->played.isEmpty());
+    }
+
     // Enter moves on with a click, Shift and Backspace on an empty box move
     // back; Enter in the numerator judges only through the gate.
     void keys_data()
@@ -563,13 +621,17 @@ private slots:
         QCOMPARE(form->Edit17->text(), QStringLiteral("100"));
     }
 
+    // The help picture button, like the picture buttons it stands for, never
+    // takes the focus: the child goes on typing in the answer box.
     void help()
     {
         open();
+        start();
         QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
         QCOMPARE(dialogs->shown.size(), 1);
         QVERIFY(dialogs->shown.first().text.contains(QStringLiteral("permo3.html")));
         QVERIFY(!kit::helpBrowser());
+        QCOMPARE(focus(), form->Edit7);
 
         // The page built beside the program.
         QVERIFY(QFile::copy(QStringLiteral(DRILL_ASSETS_DIR "/permo3.html"),

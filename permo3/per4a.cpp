@@ -27,25 +27,15 @@ const QColor kRed(255, 0, 0);
 const QColor kNavy(0, 0, 128);
 const QColor kSilver(192, 192, 192);
 
-// The colour of an ordinary box.
-QColor windowColour() { return QApplication::palette().color(QPalette::Base); }
-
-void setBoxColour(QLineEdit *box, const QColor &colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, colour);
-    box->setPalette(p);
-}
-
 // A box that shows one number of a fraction: 0 leaves it empty and silver.
 void suuji(QLineEdit *box, qint32 value)
 {
     if (value == 0) {
         box->clear();
-        setBoxColour(box, kSilver);
+        kit::setBoxColour(box, kSilver);
     } else {
         box->setText(QString::number(value));
-        setBoxColour(box, windowColour());
+        kit::setBoxColour(box, kit::windowColour());
     }
 }
 
@@ -59,7 +49,7 @@ void bunsu(QLineEdit *seisu, QLineEdit *bunbo, QLineEdit *bunsi, qint32 s, qint3
     suuji(bunsi, n);
     if (zeroShown && s == 0 && b == 0 && n == 0) {
         seisu->setText(QStringLiteral("0"));
-        setBoxColour(seisu, windowColour());
+        kit::setBoxColour(seisu, kit::windowColour());
     }
 }
 
@@ -188,15 +178,12 @@ TForm1::TForm1(QWidget *parent)
     setTabOrder(Edit8, Edit9);
 
     // Each handler runs inside the error guard.
-    auto handle = [this](void (TForm1::*handler)()) {
-        return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); };
-    };
-    connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
-    connect(CheckBox1, &QCheckBox::toggled, this, handle(&TForm1::CheckBox1Click));
-    connect(SpeedButton1, &QPushButton::clicked, this, handle(&TForm1::SpeedButton1Click));
-    connect(BitBtn1, &QPushButton::clicked, this, handle(&TForm1::BitBtn1Click));
+    connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
+    connect(CheckBox1, &QCheckBox::toggled, this, kit::guarded(this, &TForm1::CheckBox1Click));
+    connect(SpeedButton1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::SpeedButton1Click));
+    connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     kit::onKeys(Edit7, {.keyDown = [this](int &key) { Edit7KeyDown(key); }});
     kit::onKeys(Edit8, {.keyDown = [this](int &key) { Edit8KeyDown(key); }});
     kit::onKeys(Edit9, {.keyDown = [this](int &key) { Edit9KeyDown(key); },
@@ -256,8 +243,8 @@ void TForm1::sakumon()
         return;
     ayamarif = false;
     for (QLineEdit *box : {Edit12, Edit13, Edit14})
-        setBoxColour(box, kSilver);
-    setBoxColour(Edit10, syurui == permo3::Yakubun ? kSilver : windowColour());
+        kit::setBoxColour(box, kSilver);
+    kit::setBoxColour(Edit10, syurui == permo3::Yakubun ? kSilver : kit::windowColour());
     hyoji();
 }
 

@@ -26,15 +26,6 @@ const QColor kRed(255, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kSilver(192, 192, 192);
 
-// The background of an answer box: white while the kind uses it, silver
-// while it does not.
-void paint(QLineEdit *box, const QColor &colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, colour);
-    box->setPalette(p);
-}
-
 QLineEdit *answerBox(QWidget *parent, const QRect &geometry, int pixels)
 {
     return makeEdit(parent, geometry, QString(), pixelFont(pixels, false, kGothic), false);
@@ -134,15 +125,12 @@ TForm1::TForm1(QWidget *parent)
     setTabOrder(Edit12, Edit13);
 
     // Each handler runs inside the error guard.
-    auto handle = [this](void (TForm1::*handler)()) {
-        return [this, handler] { kit::guard([this, handler] { (this->*handler)(); }); };
-    };
-    connect(RadioGroup1, &kit::RadioGroup::clicked, this, handle(&TForm1::RadioGroup1Click));
-    connect(CheckBox1, &QCheckBox::clicked, this, handle(&TForm1::CheckBox1Click));
-    connect(Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
-    connect(BitBtn1, &QPushButton::clicked, this, handle(&TForm1::BitBtn1Click));
+    connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm1::RadioGroup1Click));
+    connect(CheckBox1, &QCheckBox::clicked, this, kit::guarded(this, &TForm1::CheckBox1Click));
+    connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
+    connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     for (int n = 1; n <= 6; ++n)
         kit::onKeys(box(n), {.keyDown = [this, n](int &key) { EditKeyDown(n, key); },
                              .keyUp = [this, n](int) { EditKeyUp(n); }});
@@ -253,9 +241,9 @@ void TForm1::hyoji()
             silver = {Edit11, Edit12, Edit13};
         }
         for (QLineEdit *e : white)
-            paint(e, kWhite);
+            kit::setBoxColour(e, kWhite);
         for (QLineEdit *e : silver)
-            paint(e, kSilver);
+            kit::setBoxColour(e, kSilver);
         for (const Shown &s : shown) {
             const qint32 v = row[s.column];
             if (v <= 0) {
@@ -273,8 +261,8 @@ void TForm1::hyoji()
         rin = digits.rin;
         nyuryokuwari = nyuryokubu = nyuryokurin = 0;
         for (QLineEdit *e : {Edit11, Edit12, Edit13, Edit2, Edit3, Edit5})
-            paint(e, kWhite);
-        paint(Edit6, kSilver);
+            kit::setBoxColour(e, kWhite);
+        kit::setBoxColour(Edit6, kSilver);
         Edit1->setText(number(row[motoryo], 6, 0));
         Edit2->setText(number(row[motowariai], 6, 0));
         Edit3->setText(number(row[motohyakubunritu], 6, 0));

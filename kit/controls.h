@@ -17,6 +17,16 @@ class QCheckBox;
 
 namespace kit {
 
+// The colours and font faces the drill windows are drawn in.
+inline const QColor kGreen{0, 128, 0};
+inline const QColor kTeal{0, 128, 128};
+inline const QColor kRed{255, 0, 0};
+inline const QColor kNavy{0, 0, 128};
+inline const QColor kSilver{192, 192, 192};
+inline const QColor kWhite{255, 255, 255};
+inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+inline const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+
 // A font with its character height in pixels.
 QFont pixelFont(int pixels, bool bold = false, const QString &family = QStringLiteral("Tahoma"));
 

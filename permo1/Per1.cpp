@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+using kit::kGothic;
+using kit::kGreen;
 using kit::makeButton;
 using kit::makeLabel;
 using kit::pixelFont;
@@ -16,9 +18,7 @@ using kit::showBox;
 
 namespace {
 
-const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 const QString kPrompt = QStringLiteral("こたえをいれてエンターをおす");
-const QColor kGreen(0, 128, 0);
 
 qint32 asNumber(const QString &text)
 {

@@ -9,6 +9,12 @@
 #include <QApplication>
 #include <QPalette>
 
+using kit::kGothic;
+using kit::kNavy;
+using kit::kPGothic;
+using kit::kRed;
+using kit::kSilver;
+using kit::kTeal;
 using kit::makeEdit;
 using kit::makeLabel;
 using kit::pixelFont;
@@ -17,15 +23,9 @@ using kit::showBox;
 
 namespace {
 
-const QString kGothic = QStringLiteral("ＭＳ ゴシック");
-const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kPrompt = QStringLiteral("分子のわくでエンターで判定開始");
 const QString kShowAnswer = QStringLiteral("答を見る");
 const QString kShowAnswerHint = QStringLiteral("正解を右のわくに出す");
-const QColor kTeal(0, 128, 128);
-const QColor kRed(255, 0, 0);
-const QColor kNavy(0, 0, 128);
-const QColor kSilver(192, 192, 192);
 
 // A box that shows one number of a fraction: 0 leaves it empty and silver.
 void suuji(QLineEdit *box, qint32 value)

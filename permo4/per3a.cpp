@@ -5,6 +5,11 @@
 #include "kit/insatu.h"
 #include "kit/perA7.h"
 
+using kit::kGothic;
+using kit::kGreen;
+using kit::kNavy;
+using kit::kRed;
+using kit::kTeal;
 using kit::makeButton;
 using kit::makeCheckBox;
 using kit::makeEdit;
@@ -15,13 +20,8 @@ using kit::showBox;
 
 namespace {
 
-const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 const QString kPrompt = QStringLiteral("答えを入れてエンター");
 const QString kShowAnswer = QStringLiteral("せいかいを見る");
-const QColor kTeal(0, 128, 128);
-const QColor kGreen(0, 128, 0);
-const QColor kNavy(0, 0, 128);
-const QColor kRed(255, 0, 0);
 
 QFont gothic(int pixels, bool bold = false) { return pixelFont(pixels, bold, kGothic); }
 

@@ -6,6 +6,12 @@
 #include "kit/numbers.h"
 #include "kit/perA7.h"
 
+using kit::kGothic;
+using kit::kGreen;
+using kit::kPGothic;
+using kit::kRed;
+using kit::kSilver;
+using kit::kWhite;
 using kit::makeEdit;
 using kit::makeLabel;
 using kit::pixelFont;
@@ -15,16 +21,10 @@ using namespace permo5;
 
 namespace {
 
-const QString kGothic = QStringLiteral("ＭＳ ゴシック");
-const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kPrompt = QStringLiteral("答を入れてエンター");
 const QString kStartPrompt = QStringLiteral("スタートボタンをおしてね！");
 const QString kShowAnswer = QStringLiteral("せいかいを見る");
 const QString kShowAnswerHint = QStringLiteral("正解を出します");
-const QColor kGreen(0, 128, 0);
-const QColor kRed(255, 0, 0);
-const QColor kWhite(255, 255, 255);
-const QColor kSilver(192, 192, 192);
 
 QLineEdit *answerBox(QWidget *parent, const QRect &geometry, int pixels)
 {

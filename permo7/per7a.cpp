@@ -6,6 +6,11 @@
 #include "kit/numbers.h"
 #include "kit/perA7.h"
 
+using kit::kGothic;
+using kit::kGreen;
+using kit::kNavy;
+using kit::kPGothic;
+using kit::kRed;
 using kit::makeEdit;
 using kit::makeLabel;
 using kit::pixelFont;
@@ -14,12 +19,7 @@ using kit::showBox;
 
 namespace {
 
-const QString kGothic = QStringLiteral("ＭＳ ゴシック");
-const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kPrompt = QStringLiteral("こたえをいれてエンター");
-const QColor kGreen(0, 128, 0);
-const QColor kRed(255, 0, 0);
-const QColor kNavy(0, 0, 128);
 
 } // namespace
 

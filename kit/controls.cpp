@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QInputMethodQueryEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -57,6 +58,25 @@ public:
 private:
     bool m_leftWithWindow = false;
 };
+
+// Tells the platform's input method that the box takes no composed text. A
+// line edit answers that query itself (on whenever it is editable), so the
+// widget attribute alone does not keep an input method out.
+class NoInputMethod : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::InputMethodQuery)
+            return false;
+        auto *query = static_cast<QInputMethodQueryEvent *>(event);
+        if (!query->queries().testFlag(Qt::ImEnabled))
+            return false;
+        watched->event(event); // the box answers the other queries
+        query->setValue(Qt::ImEnabled, false);
+        return true;
+    }
+};
 } // namespace
 
 QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
@@ -68,8 +88,15 @@ QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text,
     e->setReadOnly(readOnly);
     e->setTextMargins(0, 0, 0, 0);
     e->setCursorPosition(0);
-    if (!readOnly)
+    if (!readOnly) {
         e->installEventFilter(new SelectOnFocus(e));
+        // Answers are half-width digits and signs: a Japanese input method
+        // would turn them into full-width ones, which the drills read as 0.
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        e->installEventFilter(new NoInputMethod(e));
+        e->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly | Qt::ImhNoPredictiveText |
+                               Qt::ImhNoAutoUppercase);
+    }
     return e;
 }
 

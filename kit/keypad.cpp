@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTouchEvent>
 
 namespace kit {
 
@@ -20,6 +21,42 @@ TouchKey::TouchKey(const QString &caption, int key, const QString &text, QWidget
     setText(caption);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+bool TouchKey::event(QEvent *event)
+{
+    // Touches are taken here rather than left to become mouse events: Qt makes
+    // a mouse press only from the first finger on the screen, so a key would
+    // not answer while another finger or a hand rests on the screen. Each key
+    // follows its own finger, pressed while the finger is on it and struck
+    // when it lifts there.
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        const auto *touch = static_cast<QTouchEvent *>(event);
+        if (!isEnabled() || touch->points().isEmpty())
+            break;
+        const bool on = rect().contains(touch->points().first().position().toPoint());
+        if (event->type() == QEvent::TouchEnd) {
+            const bool struck = isDown() && on;
+            setDown(false);
+            if (struck)
+                click();
+        } else {
+            setDown(on);
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchCancel:
+        setDown(false);
+        event->accept();
+        return true;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
 }
 
 void TouchKey::paintEvent(QPaintEvent *)

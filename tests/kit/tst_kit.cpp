@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QPointingDevice>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMessageBox>
@@ -136,6 +138,97 @@ private slots:
         QCOMPARE(w.box2->text(), text);
         QCOMPARE(w.box1->text(), QString());
         QCOMPARE(QApplication::focusWidget(), w.box2); // the pad never takes the focus
+    }
+
+    // A finger on the keypad works a key as a click does: one whole stroke to
+    // the box with the focus when the finger lifts on the key, none when it
+    // slides off first or the touch is cancelled; a hand resting on the screen
+    // elsewhere does not stop it. The focus stays in the box.
+    void keypadAnswersTouch_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("text"); // of the box, which held "12"
+        QTest::newRow("digit") << "7" << "tap" << QStringList{"press 55 7", "release 55 7"} << "127";
+        QTest::newRow("backspace") << "ひだりをけす" << "tap" << QStringList{"press 8 BS", "release 8 BS"}
+                                   << "1";
+        QTest::newRow("enter") << "えんたー" << "tap" << QStringList{"press 13 CR", "release 13 CR"} << "12";
+        QTest::newRow("slid off") << "7" << "slide off" << QStringList{} << "12";
+        QTest::newRow("cancelled") << "7" << "cancel" << QStringList{} << "12";
+        QTest::newRow("another finger down") << "8" << "second finger"
+                                             << QStringList{"press 56 8", "release 56 8"} << "128";
+    }
+    void keypadAnswersTouch()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, how);
+        QFETCH(QStringList, events);
+        QFETCH(QString, text);
+        static QPointingDevice *screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+        PadWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.box2->setFocus();
+        w.box2->setText(QStringLiteral("12"));
+        KeyLog log;
+        w.box2->installEventFilter(&log);
+        kit::TouchKey *key = w.pad->key(caption);
+        const QPoint centre = key->rect().center();
+        const QPoint background(5, w.window.height() - 5);
+        QVERIFY(!w.window.childAt(background));
+        if (how == "second finger") {
+            QTest::touchEvent(&w.window, screen).press(0, background, &w.window);
+            QTest::touchEvent(&w.window, screen).stationary(0).press(1, centre, key);
+            QVERIFY(key->isDown());
+            QTest::touchEvent(&w.window, screen).stationary(0).release(1, centre, key);
+            QTest::touchEvent(&w.window, screen).release(0, background, &w.window);
+        } else {
+            QTest::touchEvent(key, screen).press(0, centre, key);
+            QVERIFY(key->isDown());
+        }
+        if (how == "tap") {
+            QTest::touchEvent(key, screen).release(0, centre, key);
+        } else if (how == "slide off") {
+            const QPoint away = key->mapFrom(&w.window, w.box1->geometry().center());
+            QTest::touchEvent(key, screen).move(0, away, key);
+            QTest::touchEvent(key, screen).release(0, away, key);
+        } else if (how == "cancel") {
+            // The window system took the touch away (a gesture, a dialog).
+            QTouchEvent cancel(QEvent::TouchCancel, screen);
+            QApplication::sendEvent(key, &cancel);
+        }
+        QVERIFY(!key->isDown());
+        QCOMPARE(log.events, events);
+        QCOMPARE(w.box2->text(), text);
+        QCOMPARE(QApplication::focusWidget(), w.box2);
+    }
+
+    // Answer boxes keep a Japanese input method out: it would turn typed digits
+    // into full-width ones, which the drills read as 0.
+    void answerBoxesTurnTheInputMethodOff()
+    {
+        QWidget window;
+        QLineEdit *answer = kit::makeEdit(&window, {10, 10, 100, 30}, QStringLiteral("こたえ"),
+                                          kit::pixelFont(20), false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // What the platform's input context asks the focused widget.
+        const auto imEnabled = [](QWidget *w) {
+            QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+            QApplication::sendEvent(w, &query);
+            return std::pair{query.value(Qt::ImEnabled).toBool(),
+                             Qt::InputMethodHints(query.value(Qt::ImHints).toInt())};
+        };
+        const auto [enabled, hints] = imEnabled(answer);
+        QVERIFY(!enabled);
+        QVERIFY(hints.testFlag(Qt::ImhLatinOnly));
+        QVERIFY(hints.testFlag(Qt::ImhPreferNumbers));
+        // Typing and the keypad still reach the box.
+        answer->setFocus();
+        answer->clear();
+        QTest::keyClicks(answer, QStringLiteral("3.5"));
+        QCOMPARE(answer->text(), QStringLiteral("3.5"));
+        QVERIFY(!QGuiApplication::inputMethod()->isVisible());
     }
 
     void keyHandlersAndTheEnterGate()

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the drills need, if any is missing: to build and
-# run them, and with "test" also what the tests use (a private sound server,
-# the PDF readers).
+# run them, with "test" also what the tests use (a private sound server, the
+# PDF readers), and with "package" what tools/package.sh uses to make and check
+# the Debian package (dpkg-shlibdeps, desktop-file-validate, and a virtual
+# screen to start a program from the package).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev qt6-translations-l10n
           fonts-ipafont-gothic)
-if [[ ${1:-} == test ]]; then
-  packages+=(pulseaudio pulseaudio-utils poppler-utils)
-fi
+case ${1:-} in
+  test) packages+=(pulseaudio pulseaudio-utils poppler-utils) ;;
+  package) packages+=(dpkg-dev desktop-file-utils xvfb xauth imagemagick xdotool) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

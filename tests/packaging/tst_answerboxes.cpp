@@ -1,0 +1,50 @@
+// Every box a child types an answer into, in the program's main window and in
+// the number-entry dialog, keeps the platform's input method out: a Japanese
+// input method would send full-width digits, which the drills read as 0.
+#include DRILL_WINDOW_HEADER
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QInputMethodQueryEvent>
+#include <QLineEdit>
+
+using namespace testsupport;
+
+class TestAnswerBoxes : public QObject, DrillWindow<DRILL_WINDOW, DRILL_NUMBER_DIALOG> {
+    Q_OBJECT
+
+private slots:
+    void init() { open(); }
+    void cleanup() { closeWindow(); }
+
+    void noInputMethodInAnswerBoxes()
+    {
+        QList<QWidget *> windows{form.get()};
+        if (numberDialog)
+            windows.append(numberDialog.get());
+        QStringList answerBoxes;
+        for (QWidget *window : windows) {
+            for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+                if (box->isReadOnly())
+                    continue;
+                answerBoxes.append(box->text());
+                // The question Qt puts to the focused widget when it decides
+                // whether the platform's input method may take the keys.
+                window->show();
+                window->activateWindow();
+                box->setFocus();
+                QVERIFY(QTest::qWaitForWindowActive(window));
+                QCOMPARE(QGuiApplication::focusObject(), box);
+                QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+                QApplication::sendEvent(QGuiApplication::focusObject(), &query);
+                QVERIFY2(!query.value(Qt::ImEnabled).toBool(), qPrintable(box->text()));
+                const auto hints = Qt::InputMethodHints(query.value(Qt::ImHints).toInt());
+                QVERIFY(hints.testFlag(Qt::ImhLatinOnly));
+            }
+        }
+        QVERIFY2(!answerBoxes.isEmpty(), "no answer box found");
+    }
+};
+
+QTEST_MAIN(TestAnswerBoxes)
+#include "tst_answerboxes.moc"

@@ -66,7 +66,8 @@ public:
 
     void setFont(const QString &face, int points) override
     {
-        m_font = QFont(face.isEmpty() ? defaultPrinterFace() : face);
+        // By the installed stand-in's own name, as the windows' fonts.
+        m_font = QFont(QFont::substitute(face.isEmpty() ? defaultPrinterFace() : face));
         m_font.setPointSize(points);
         if (m_painter.isActive())
             m_painter.setFont(m_font);

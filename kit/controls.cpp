@@ -15,7 +15,10 @@ namespace kit {
 
 QFont pixelFont(int pixels, bool bold, const QString &family)
 {
-    QFont f(family);
+    // The installed stand-in is asked for by its own name: asking for a face
+    // that is not installed makes Qt sort every font on the machine, for each
+    // name and script, before it tries the substitute, which slows the start.
+    QFont f(QFont::substitute(family));
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;

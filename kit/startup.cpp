@@ -54,7 +54,7 @@ void startUp(QApplication &app, const QString &title)
     setApplicationTitle(title);
 
     substituteFonts();
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font(QFont::substitute(QStringLiteral("Tahoma")));
     font.setPixelSize(11);
     QApplication::setFont(font);
 

@@ -2,6 +2,7 @@
 
 #include "kit/numbers.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace permo5 {
@@ -54,21 +55,23 @@ int askedColumn(int syurui, qint32 r)
 MondaiTable sakumon(int syurui, kit::Random &random)
 {
     MondaiTable mondai{};
+    // The base quantities already in the table, so that a draw is checked at
+    // once rather than against every row (the rule draws tens of thousands of
+    // times for a table).
+    std::array<bool, 101> used{};
 
     for (int i = 1; i <= kRows; ++i) {
         qint32 a = 0;
         qint32 n = 0;
         for (;;) {
             a = random.R(100) + 1;
-            bool used = false;
-            for (int j = 1; j < i && !used; ++j)
-                used = mondai[j][motoryo] == a * kSen;
-            if (used)
+            if (used[a])
                 continue;
             n = random.R(999) + 1; // the ratio in hundredths
             if (a * n % 100 == 0)  // the compared quantity a x n / 100 is whole
                 break;
         }
+        used[a] = true;
         Row &row = mondai[i];
         row[motoryo] = a * kSen;
         row[motowariai] = kSen;

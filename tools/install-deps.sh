@@ -11,6 +11,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev qt6-translations
 case ${1:-} in
   test) packages+=(pulseaudio pulseaudio-utils poppler-utils) ;;
   package) packages+=(dpkg-dev desktop-file-utils xvfb xauth imagemagick xdotool) ;;
+  # clang and its libFuzzer and sanitizer runtimes (Debian 12's clang is 14).
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
 esac
 
 missing=()

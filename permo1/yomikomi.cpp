@@ -100,11 +100,14 @@ QString decodeCp932(const QByteArray &bytes)
     return QString::fromUtf8(utf8);
 }
 
-// Undecodable bytes become U+FFFD. A U+FEFF at the start of a line is a
-// character here: only the file's own byte-order mark is dropped, before this.
+// Undecodable bytes become U+FFFD, a character cut short at the end of the
+// line too (stateless: a stateful decoder would hold those bytes back for a
+// next call that never comes). A U+FEFF at the start of a line is a character
+// here: only the file's own byte-order mark is dropped, before this.
 QString decodeUtf8(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return utf8.decode(bytes);
 }
 

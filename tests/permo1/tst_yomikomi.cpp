@@ -259,6 +259,8 @@ void TestYomikomi::encoding_data()
         << u"あ\n\uFEFFい\n"_s.toUtf8() << QStringList{u"あ"_s, u"\uFEFFい"_s};
     QTest::newRow("byte-order mark and bytes that are not UTF-8")
         << kBom + "a\x82\n"_ba << QStringList{u"a\uFFFD"_s};
+    QTest::newRow("byte-order mark and a character cut short at the line end")
+        << kBom + "a\xe3\x81\nb\xe3\n"_ba << QStringList{u"a\uFFFD\uFFFD"_s, u"b\uFFFD"_s};
     QTest::newRow("bytes that are not code page 932")
         << "a\x80" "b\x85\x40" "c\x82\n"_ba << QStringList{u"a\uFFFDb\uFFFD@c\uFFFD"_s};
 }

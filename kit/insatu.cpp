@@ -39,11 +39,13 @@ void printSheets(const PrintRequest &r, qint32 copies)
     const qint32 n = r.prepare ? r.prepare() : 0;
     const std::shared_ptr<Canvas> canvas = openCanvas();
     const PageGeometry g = pageGeometry(canvas->pageWidth(), canvas->pageHeight(), r);
-    const qint32 answerSheet = copies + 1;
+    // 64 bits: the copies may be any whole number the dialog took, up to the
+    // largest, and the answer sheet comes after the last of them.
+    const qint64 answerSheet = qint64(copies) + 1;
 
     if (r.order == PrintRequest::Order::CopyByCopy) {
         const qint32 pages = n > 0 ? (n + r.rows - 1) / r.rows : 0;
-        for (qint32 sheet = 1; sheet <= answerSheet; ++sheet) {
+        for (qint64 sheet = 1; sheet <= answerSheet; ++sheet) {
             for (qint32 page = 0; page < pages; ++page) {
                 const qint32 first = page * r.rows + 1;
                 printPage(*canvas, g, r, int(std::min<qint32>(r.rows, n - first + 1)), first,
@@ -55,7 +57,7 @@ void printSheets(const PrintRequest &r, qint32 copies)
             for (int slot = 1; slot <= r.rows; ++slot)
                 r.makeProblem(slot);
             const int filled = int(std::min<qint32>(r.rows, n - q + 1));
-            for (qint32 sheet = 1; sheet <= answerSheet; ++sheet)
+            for (qint64 sheet = 1; sheet <= answerSheet; ++sheet)
                 printPage(*canvas, g, r, filled, q, sheet == answerSheet);
         }
     }

@@ -304,6 +304,31 @@ private slots:
         QCOMPARE(pageSummary(canvas), pages);
     }
 
+    // The copies dialog closed after the largest count was entered: every
+    // copy is printed, until here the paper runs out at the fifth page.
+    void copiesUpToTheLargestCount_data()
+    {
+        QTest::addColumn<Order>("order");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("copy by copy") << Order::CopyByCopy << QStringList{"1..10", "11..12", "1..10", "11..12"};
+        QTest::newRow("page by page") << Order::PageByPage << QStringList{"1..10", "1..10", "1..10", "1..10"};
+    }
+    void copiesUpToTheLargestCount()
+    {
+        QFETCH(Order, order);
+        QFETCH(QStringList, pages);
+        RecordingCanvas canvas;
+        Drill drill;
+        canvas.onBeginDoc = [&canvas] {
+            if (canvas.pages.size() == 4)
+                throw kit::Error(QStringLiteral("プリンタ テスト の用紙がなくなりました。"));
+        };
+        value1::kazu = 2147483647;
+        kit::insatu(drill.request(order));
+        QCOMPARE(pageSummary(canvas), pages);
+        QCOMPARE(dialogs->texts().last(), QStringLiteral("プリンタ テスト の用紙がなくなりました。"));
+    }
+
     // A printer that fails on the second page: the error box, and the drill
     // is put back as after printing.
     void printerErrorPutsBack()

@@ -1,0 +1,690 @@
+#include "monkey.h"
+
+#include "kit/dialogs.h"
+#include "kit/error.h"
+#include "kit/help.h"
+#include "kit/perA7.h"
+#include "kit/value1.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <random>
+
+namespace monkey {
+
+qint64 shown(const QLineEdit *box, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 v = box->text().trimmed().toLongLong(&ok);
+    return ok ? v : fallback;
+}
+
+bool red(const QWidget *box) { return box->palette().color(QPalette::Text) == kit::kRed; }
+
+QString state(const char *name, qint64 value) { return QStringLiteral("%1 = %2").arg(QLatin1StringView(name)).arg(value); }
+
+namespace {
+
+const QStringList kFeedbackFiles = {QStringLiteral("mascot.bmp"), QStringLiteral("maru1.bmp"),
+                                    QStringLiteral("batu1.bmp"),  QStringLiteral("maru1.wav"),
+                                    QStringLiteral("batu1.wav"),  QStringLiteral("p.wav")};
+const QStringList kSounds = {QStringLiteral("maru1.wav"), QStringLiteral("batu1.wav"), QStringLiteral("p.wav")};
+// Files that stand beside the programs: help pages and the example problem files.
+const QStringList kHelpPages = {QStringLiteral("permo1.html"), QStringLiteral("permo3.html")};
+const QStringList kExamples = {QStringLiteral("tashizan-utf8.txt"), QStringLiteral("kakezan-sjis.txt")};
+
+// What a child or a teacher types into the number-entry dialog.
+const QStringList kCounts = {QStringLiteral("10"), QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("1"),
+                             QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("+7"), QStringLiteral(" 7"),
+                             QStringLiteral("7 "), QStringLiteral("7.0"), QStringLiteral("250"),
+                             QStringLiteral("2147483647"), QStringLiteral("2147483648"), QStringLiteral("$1F"),
+                             QStringLiteral("0x10"), QString(), QStringLiteral("abc"), QStringLiteral("１２")};
+// Copies stay few, so that a print request stays short.
+const QStringList kCopies = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                             QStringLiteral("-1"), QStringLiteral(" 2"), QStringLiteral("$2"), QStringLiteral("x"),
+                             QString(), QStringLiteral("2.5"), QStringLiteral("２")};
+// Text committed by an input method: full-width digits and signs, kana.
+const QStringList kImeTexts = {QStringLiteral("１２"), QStringLiteral("３．５"), QStringLiteral("こたえ"),
+                               QStringLiteral("－５"), QStringLiteral("１０"), QStringLiteral("１／２"),
+                               QStringLiteral("ｘ"), QStringLiteral("　"), QStringLiteral("２０こ"),
+                               QStringLiteral("わり")};
+
+// Texts of the errors the kit raises on purpose; any other error box comes
+// from an exception the drills do not mean to raise.
+const QRegularExpression kExpectedError(
+    QStringLiteral("^(ファイル .+ は開けません。|サウンドファイル .+ を開けません。|音を出す装置が見つかりません。"
+                   "|'.*' は整数ではありません$|プリンタ |PDF ファイル |ファイル .+ を読めません。"
+                   "|ファイルを読めません。|文字コード )"),
+    QRegularExpression::DotMatchesEverythingOption);
+
+const QString kPrinterFailure = QStringLiteral("プリンタ テスト で印刷できません。");
+const QString kPaperOut = QStringLiteral("プリンタ テスト の用紙がなくなりました。");
+constexpr int kPaperTray = 2000;
+
+struct Key {
+    int code;
+    QString text;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char *name;
+};
+
+class Monkey;
+
+// Answers every box and dialog at random, as a child clicking about would.
+class MonkeyDialogs : public testsupport::ScriptedDialogs {
+public:
+    explicit MonkeyDialogs(Monkey &monkey) : m_monkey(monkey) {}
+    Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
+                   Buttons buttons) override;
+    void printerSetup(QWidget *parent) override;
+    QString openFile(QWidget *parent, const QString &filter) override;
+
+private:
+    Monkey &m_monkey;
+};
+
+class Monkey {
+public:
+    Monkey(const Program &program, quint64 seed, bool trace)
+        : m_program(program), m_seed(seed), m_trace(trace), m_random(seed)
+    {
+    }
+    ~Monkey() { closeWorld(); }
+
+    // Opens a window in a fresh world; a failure text, or empty.
+    QString openWorld();
+    void closeWorld();
+    // One random event and the checks after it; a failure text, or empty.
+    QString step();
+
+    QString report(qint64 event, qint64 events, const QString &what) const
+    {
+        return QStringLiteral("%1: %2\nseed %3, event %4 of %5 (replay: MONKEY_SEED=%3 MONKEY_EVENTS=%5)\n"
+                              "%6 world%7; the last events:\n  %8")
+            .arg(QLatin1StringView(m_program.name), what)
+            .arg(m_seed)
+            .arg(event)
+            .arg(events)
+            .arg(m_faulty ? QStringLiteral("faulty") : QStringLiteral("clean"),
+                 m_faulty ? QStringLiteral(" (missing: %1; failing sounds: %2)")
+                                .arg(m_missing.join(u' '), m_sounds ? m_sounds->failing.join(u' ') : QString())
+                          : QString(),
+                 m_log.join(QStringLiteral("\n  ")));
+    }
+    int windowsOpened() const { return m_windows; }
+    quint64 seed() const { return m_seed; }
+    QStringList lastEvents() const { return m_log; }
+
+    // Called by the dialogs while an event runs.
+    kit::Dialogs::Answer answer(kit::Dialogs::Buttons buttons);
+    void choosePrinter();
+    QString chooseFile();
+    void answerNumberDialog(QDialog *dialog);
+
+private:
+    using Answer = kit::Dialogs::Answer;
+
+    int below(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(m_random) < p; }
+    template <class T> const T &pick(const QList<T> &list) { return list.at(below(int(list.size()))); }
+
+    void note(const QString &text) { m_event.append(text); }
+    QWidget *focus();
+    static QString nameOf(const QObject *o);
+    Key randomKey();
+    void sendKey(QWidget *target, QEvent::Type type, const Key &k, bool autoRepeat);
+
+    void keyStroke();
+    void heldKey();
+    void inputMethodText();
+    void keypadTap(kit::TouchKeyboard *pad, bool allowDigits = true, bool allowEnter = true);
+    void click(QWidget *w);
+    void writeProblemFiles();
+    void toggleFeedbackFile();
+    void chooseFailingSounds();
+
+    const Program &m_program;
+    quint64 m_seed;
+    bool m_trace;
+    std::mt19937_64 m_random;
+
+    // The world of one window, made afresh at every opening.
+    bool m_faulty = false;
+    QStringList m_missing;
+    std::unique_ptr<testsupport::FeedbackDir> m_dir;
+    std::unique_ptr<MonkeyDialogs> m_dialogs;
+    std::unique_ptr<testsupport::SoundRecorder> m_sounds;
+    std::unique_ptr<testsupport::RecordingCanvas> m_canvas;
+    std::unique_ptr<QWidget> m_form;
+    std::unique_ptr<kit::TForm2> m_numberDialog;
+    Target m_target;
+    QStringList m_files;
+    bool m_countersInStep = true;
+    int m_windows = 0;
+
+    QStringList m_event; // what the current event did
+    QStringList m_log;   // the last events
+};
+
+kit::Dialogs::Answer MonkeyDialogs::message(QWidget *parent, const QString &caption, const QString &text,
+                                            Icon icon, Buttons buttons)
+{
+    ScriptedDialogs::message(parent, caption, text, icon, buttons); // recorded for the checks
+    return m_monkey.answer(buttons);
+}
+
+void MonkeyDialogs::printerSetup(QWidget *parent)
+{
+    ScriptedDialogs::printerSetup(parent);
+    m_monkey.choosePrinter();
+}
+
+QString MonkeyDialogs::openFile(QWidget *parent, const QString &filter)
+{
+    ScriptedDialogs::openFile(parent, filter);
+    return m_monkey.chooseFile();
+}
+
+kit::Dialogs::Answer Monkey::answer(kit::Dialogs::Buttons buttons)
+{
+    Answer a;
+    if (buttons == kit::Dialogs::Buttons::Ok)
+        a = chance(0.85) ? Answer::Ok : Answer::Closed;
+    else
+        a = chance(0.6) ? Answer::Yes : chance(0.6) ? Answer::No : Answer::Closed;
+    static const char *const names[] = {"OK", "Yes", "No", "closed"};
+    note(QStringLiteral("box answered %1").arg(QLatin1StringView(names[int(a)])));
+    return a;
+}
+
+void Monkey::choosePrinter()
+{
+    // Now and then the printer fails at one of the first pages. Its tray holds
+    // kPaperTray sheets: a copies dialog closed by its close box prints as
+    // many copies as the last number entered, which may be any count at all.
+    const int failAt = chance(0.25) ? 1 + below(3) : 0;
+    note(failAt ? QStringLiteral("printer fails at page %1").arg(failAt) : QStringLiteral("printer works"));
+    m_canvas->onBeginDoc = [failAt, pages = 0]() mutable {
+        ++pages;
+        if (pages == failAt)
+            throw kit::Error(kPrinterFailure);
+        if (pages > kPaperTray)
+            throw kit::Error(kPaperOut);
+    };
+}
+
+QString Monkey::chooseFile()
+{
+    if (chance(0.1)) {
+        note(QStringLiteral("open dialog cancelled"));
+        return QString();
+    }
+    const QString file = pick(m_files);
+    if (file.endsWith(QStringLiteral("garbage.txt"))) {
+        // Fresh bytes every time.
+        QByteArray bytes(below(3000), Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(below(256));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    note(QStringLiteral("open %1").arg(QFileInfo(file).fileName()));
+    return file;
+}
+
+void Monkey::answerNumberDialog(QDialog *dialog)
+{
+    auto *form = static_cast<kit::TForm2 *>(dialog);
+    const bool copies = value1::kazumode == 2;
+    dialog->activateWindow();
+    form->Edit2->setFocus();
+    for (int round = 0; round < 3; ++round) {
+        for (int action = below(4); action > 0; --action) {
+            switch (below(3)) {
+            case 0: {
+                const QString text = pick(copies ? kCopies : kCounts);
+                note(QStringLiteral("dialog types '%1'").arg(text));
+                form->Edit2->selectAll();
+                testsupport::typeText(form->Edit2, text);
+                break;
+            }
+            case 1:
+                // The pad types into whatever has the focus, as it does for real.
+                if (QApplication::focusWidget() == form->Edit2)
+                    keypadTap(form->TouchKeyboard1, !copies, false);
+                break;
+            default: {
+                static const QList<Qt::Key> edits = {Qt::Key_Backspace, Qt::Key_Left, Qt::Key_Home, Qt::Key_Delete};
+                note(QStringLiteral("dialog key"));
+                QTest::keyClick(form->Edit2, pick(edits));
+                break;
+            }
+            }
+        }
+        if (chance(0.25)) {
+            note(QStringLiteral("dialog closed"));
+            return; // the close box: ScriptedDialogs closes what is left open
+        }
+        if (chance(0.3) && QApplication::focusWidget() == form->Edit2) {
+            note(QStringLiteral("dialog keypad Enter"));
+            QTest::mouseClick(form->TouchKeyboard1->key(QStringLiteral("エンター")), Qt::LeftButton);
+        } else {
+            note(QStringLiteral("dialog Enter on '%1'").arg(form->Edit2->text()));
+            QTest::keyClick(form->Edit2, Qt::Key_Return);
+        }
+        if (!dialog->isVisible())
+            return;
+    }
+}
+
+QString Monkey::nameOf(const QObject *o)
+{
+    if (!o)
+        return QStringLiteral("nothing");
+    if (!o->objectName().isEmpty())
+        return o->objectName();
+    if (auto *b = qobject_cast<const QAbstractButton *>(o))
+        return QStringLiteral("「%1」").arg(b->text());
+    return QString::fromLatin1(o->metaObject()->className());
+}
+
+QWidget *Monkey::focus()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w) {
+        // A modal that closed leaves no active window here; the window system
+        // would give the main window back its activation.
+        m_form->activateWindow();
+        QCoreApplication::processEvents();
+        w = QApplication::focusWidget();
+    }
+    return w ? w : m_form.get();
+}
+
+Key Monkey::randomKey()
+{
+    switch (below(12)) {
+    case 0:
+    case 1:
+    case 2: {
+        const int d = below(10);
+        return {Qt::Key_0 + d, QString(QChar(u'0' + d)), Qt::NoModifier, "digit"};
+    }
+    case 3:
+    case 4: return {Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, "Enter"};
+    case 5: return {Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier, "keypad Enter"};
+    case 6: return {Qt::Key_Shift, QString(), Qt::ShiftModifier, "Shift"};
+    case 7: return {Qt::Key_Backspace, QStringLiteral("\b"), Qt::NoModifier, "Backspace"};
+    case 8: {
+        const int l = below(26);
+        const bool upper = chance(0.3);
+        return {Qt::Key_A + l, QString(QChar((upper ? u'A' : u'a') + l)),
+                upper ? Qt::ShiftModifier : Qt::NoModifier, "letter"};
+    }
+    case 9: {
+        static const QList<Key> signs = {{Qt::Key_Minus, QStringLiteral("-"), Qt::NoModifier, "-"},
+                                         {Qt::Key_Period, QStringLiteral("."), Qt::NoModifier, "."},
+                                         {Qt::Key_Slash, QStringLiteral("/"), Qt::NoModifier, "/"},
+                                         {Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier, "space"},
+                                         {Qt::Key_Plus, QStringLiteral("+"), Qt::NoModifier, "+"},
+                                         {Qt::Key_Dollar, QStringLiteral("$"), Qt::ShiftModifier, "$"}};
+        return pick(signs);
+    }
+    case 10: return {Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier, "Tab"};
+    default: {
+        static const QList<Key> moves = {{Qt::Key_Left, QString(), Qt::NoModifier, "Left"},
+                                         {Qt::Key_Home, QString(), Qt::NoModifier, "Home"},
+                                         {Qt::Key_Delete, QString(), Qt::NoModifier, "Delete"},
+                                         {Qt::Key_Escape, QString(), Qt::NoModifier, "Escape"}};
+        return pick(moves);
+    }
+    }
+}
+
+void Monkey::sendKey(QWidget *target, QEvent::Type type, const Key &k, bool autoRepeat)
+{
+    QKeyEvent event(type, k.code, type == QEvent::KeyPress ? k.modifiers : Qt::NoModifier, k.text, autoRepeat);
+    QApplication::sendEvent(target, &event);
+}
+
+void Monkey::keyStroke()
+{
+    const Key k = randomKey();
+    QWidget *target = focus();
+    const int r = below(100);
+    const QString what = QStringLiteral("%1 '%2' to %3").arg(QLatin1StringView(k.name), k.text, nameOf(target));
+    if (r < 5) {
+        note(QStringLiteral("key press only: ") + what);
+        sendKey(target, QEvent::KeyPress, k, false);
+    } else if (r < 12) {
+        note(QStringLiteral("key release only: ") + what);
+        sendKey(target, QEvent::KeyRelease, k, false);
+    } else {
+        note(QStringLiteral("key: ") + what);
+        sendKey(target, QEvent::KeyPress, k, false);
+        // The release goes where the focus is now: the press may have moved it.
+        sendKey(focus(), QEvent::KeyRelease, k, false);
+    }
+}
+
+void Monkey::heldKey()
+{
+    // X11 sends a held key as release+press pairs marked as repeats.
+    const Key k = chance(0.6) ? Key{Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, "Enter"} : randomKey();
+    const int repeats = 1 + below(6);
+    note(QStringLiteral("held %1 x%2 in %3").arg(QLatin1StringView(k.name)).arg(repeats).arg(nameOf(focus())));
+    sendKey(focus(), QEvent::KeyPress, k, false);
+    for (int i = 0; i < repeats; ++i) {
+        sendKey(focus(), QEvent::KeyRelease, k, true);
+        sendKey(focus(), QEvent::KeyPress, k, true);
+    }
+    sendKey(focus(), QEvent::KeyRelease, k, false);
+}
+
+void Monkey::inputMethodText()
+{
+    const QString text = pick(kImeTexts);
+    QWidget *target = focus();
+    // An input method talks only to a widget that asks for one.
+    if (!target->testAttribute(Qt::WA_InputMethodEnabled) || !target->inputMethodQuery(Qt::ImEnabled).toBool())
+        return keyStroke();
+    note(QStringLiteral("input method '%1' to %2").arg(text, nameOf(target)));
+    QInputMethodEvent preedit(text, {});
+    QApplication::sendEvent(target, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(target, &commit);
+}
+
+void Monkey::keypadTap(kit::TouchKeyboard *pad, bool allowDigits, bool allowEnter)
+{
+    kit::TouchKey *key = pick(pad->keys());
+    const QString text = key->keyText();
+    if ((!allowDigits && !text.isEmpty() && text.at(0).isDigit()) || (!allowEnter && text == u"\r"))
+        return;
+    note(QStringLiteral("keypad %1 to %2").arg(key->text(), nameOf(QApplication::focusWidget())));
+    QTest::mouseClick(key, Qt::LeftButton);
+}
+
+void Monkey::click(QWidget *w)
+{
+    note(QStringLiteral("click %1").arg(nameOf(w)));
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+void Monkey::writeProblemFiles()
+{
+    const QDir dir(m_dir->path());
+    const QDir assets(QStringLiteral(DRILL_ASSETS_DIR));
+    m_files.clear();
+    for (const QString &name : kExamples)
+        if (QFile::copy(assets.filePath(name), dir.filePath(name)))
+            m_files.append(dir.filePath(name));
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        m_files.append(dir.filePath(name));
+    };
+    // A set of a random size, sometimes with fewer problems than it says.
+    for (int file = 0; file < 3; ++file) {
+        const int count = 1 + below(12);
+        const int written = chance(0.2) ? below(count) : count;
+        QByteArray text = "れんしゅう\n" + QByteArray::number(count) + (chance(0.3) ? "もん\n" : "\n");
+        for (int p = 0; p < written; ++p) {
+            const int a = below(20), b = below(20);
+            text += QByteArray::number(a) + "+" + QByteArray::number(b) + "\n" + QByteArray::number(a + b) +
+                    (chance(0.2) ? "こ" : "") + "\n";
+        }
+        write(QStringLiteral("set%1.txt").arg(file), text);
+    }
+    for (const char *count : {"0", "101", "-3", "abc", "１０", "2147483648", ""})
+        write(QStringLiteral("count%1.txt").arg(m_files.size()), QByteArray("かず\n") + count + "\n1+1\n2\n");
+    QByteArray many = "ながい\n100\n";
+    for (int i = 0; i < 300; ++i)
+        many += QByteArray::number(i) + "\n";
+    write(QStringLiteral("many.txt"), many);
+    write(QStringLiteral("empty.txt"), QByteArray());
+    write(QStringLiteral("garbage.txt"), QByteArray("\xff\xfe\x00\x01", 4));
+    m_files.append(dir.filePath(QStringLiteral("nothere.txt")));
+    dir.mkdir(QStringLiteral("folder.txt"));
+    m_files.append(dir.filePath(QStringLiteral("folder.txt")));
+}
+
+void Monkey::chooseFailingSounds()
+{
+    m_sounds->failing.clear();
+    for (const QString &s : kSounds)
+        if (chance(0.15))
+            m_sounds->failing.append(s);
+}
+
+void Monkey::toggleFeedbackFile()
+{
+    const QString name = pick(kFeedbackFiles);
+    const QString path = QDir(m_dir->path()).filePath(name);
+    if (QFile::exists(path)) {
+        QFile::remove(path);
+        m_missing.append(name);
+        note(QStringLiteral("%1 taken away").arg(name));
+    } else {
+        QFile::copy(QDir(QStringLiteral(DRILL_ASSETS_DIR)).filePath(name), path);
+        m_missing.removeAll(name);
+        note(QStringLiteral("%1 put back").arg(name));
+    }
+}
+
+QString Monkey::openWorld()
+{
+    ++m_windows;
+    // Every opening is a fresh start of the program.
+    value1::kazu = 0;
+    value1::kazumode = 0;
+    m_faulty = chance(0.5);
+    m_missing.clear();
+    if (m_faulty)
+        for (const QString &f : kFeedbackFiles)
+            if (chance(0.2))
+                m_missing.append(f);
+    m_dir = std::make_unique<testsupport::FeedbackDir>(m_missing);
+    if (chance(0.6))
+        for (const QString &page : kHelpPages)
+            QFile::copy(QDir(QStringLiteral(DRILL_ASSETS_DIR)).filePath(page), QDir(m_dir->path()).filePath(page));
+    writeProblemFiles();
+    m_dialogs = std::make_unique<MonkeyDialogs>(*this);
+    m_dialogs->onModal = [this](QDialog *d) { answerNumberDialog(d); };
+    m_sounds = std::make_unique<testsupport::SoundRecorder>();
+    if (m_faulty)
+        chooseFailingSounds();
+    m_canvas = std::make_unique<testsupport::RecordingCanvas>();
+
+    m_event.clear();
+    m_form = m_program.create();
+    if (m_program.numberDialog)
+        m_numberDialog = std::make_unique<kit::TForm2>();
+    m_form->show();
+    m_form->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_form.get()))
+        return QStringLiteral("the window did not become active");
+    m_target = m_program.describe(m_form.get());
+    m_countersInStep = true;
+    for (const testsupport::Shown &s : std::as_const(m_dialogs->shown))
+        if (s.icon == kit::Dialogs::Icon::Error)
+            m_countersInStep = false;
+    m_log.append(QStringLiteral("window opened (%1%2)")
+                     .arg(m_faulty ? QStringLiteral("faulty") : QStringLiteral("clean"),
+                          m_missing.isEmpty() ? QString() : QStringLiteral(", missing ") + m_missing.join(u' ')));
+    m_dialogs->shown.clear();
+    return QString();
+}
+
+void Monkey::closeWorld()
+{
+    m_target = Target();
+    m_numberDialog.reset();
+    m_form.reset();
+    m_canvas.reset();
+    m_sounds.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+}
+
+QString Monkey::step()
+{
+    m_event.clear();
+    QWidget *restart = nullptr;
+    bool ended = false;
+    try {
+        if (m_faulty && chance(0.02))
+            toggleFeedbackFile();
+        if (m_faulty && chance(0.03))
+            chooseFailingSounds();
+        const int r = below(100);
+        if (r < 32) {
+            keyStroke();
+        } else if (r < 38) {
+            heldKey();
+        } else if (r < 42) {
+            inputMethodText();
+        } else if (r < 60) {
+            keypadTap(m_target.keypad);
+        } else if (r < 74 && !m_target.buttons.isEmpty()) {
+            QAbstractButton *b = pick(m_target.buttons);
+            if (m_target.restarts.contains(b))
+                restart = b;
+            click(b);
+        } else if (r < 82 && !m_target.groups.isEmpty()) {
+            kit::RadioGroup *g = pick(m_target.groups);
+            if (m_target.restarts.contains(g))
+                restart = g;
+            const int before = g->itemIndex();
+            click(g->item(below(g->count())));
+            if (g->itemIndex() == before) // choosing the item already chosen does nothing
+                restart = nullptr;
+        } else if (r < 96 && !m_target.boxes.isEmpty()) {
+            click(pick(m_target.boxes));
+        } else if (r < 98) {
+            // The help window, if any, is closed, or the main window clicked active again.
+            QTextBrowser *help = kit::helpBrowser();
+            if (help && help->window()->isVisible() && chance(0.5)) {
+                note(QStringLiteral("help window closed"));
+                help->window()->close();
+            } else {
+                note(QStringLiteral("main window activated"));
+                m_form->activateWindow();
+            }
+        } else if (m_target.endButton && chance(0.1)) {
+            click(m_target.endButton);
+            ended = true;
+        } else {
+            keyStroke();
+        }
+        QCoreApplication::processEvents();
+    } catch (const std::exception &e) {
+        return QStringLiteral("an exception reached the event loop: %1").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return QStringLiteral("an exception of unknown type reached the event loop");
+    }
+
+    m_log.append(m_event.join(QStringLiteral("; ")));
+    while (m_log.size() > 30)
+        m_log.removeFirst();
+    if (m_trace)
+        std::fprintf(stderr, "%s\n", qPrintable(m_log.last()));
+
+    bool errorBox = false;
+    for (const testsupport::Shown &s : std::as_const(m_dialogs->shown)) {
+        if (s.icon != kit::Dialogs::Icon::Error)
+            continue;
+        errorBox = true;
+        if (!kExpectedError.match(s.text).hasMatch())
+            return QStringLiteral("error box from an unexpected exception: %1").arg(s.text);
+    }
+    m_dialogs->shown.clear();
+    m_dialogs->openFilters.clear();
+    m_sounds->played.clear();
+    m_canvas->pages.clear();
+    if (m_canvas->open)
+        return QStringLiteral("a printed page was left open");
+    if (m_numberDialog && m_numberDialog->isVisible())
+        return QStringLiteral("the number-entry dialog is still open");
+
+    if (ended) {
+        if (m_form->isVisible())
+            return QStringLiteral("the end button left the window open");
+        closeWorld();
+        return openWorld();
+    }
+    if (errorBox)
+        m_countersInStep = false;
+    else if (restart)
+        m_countersInStep = true;
+    const QStringList broken = m_target.check(!m_faulty || m_countersInStep);
+    if (!broken.isEmpty())
+        return broken.join(QStringLiteral("; "));
+    return QString();
+}
+
+// For a crash the test cannot report itself: the seed and the last events.
+Monkey *g_running = nullptr;
+
+void onTerminate()
+{
+    if (g_running)
+        std::fprintf(stderr, "monkey terminated: seed %llu; last events:\n  %s\n",
+                     static_cast<unsigned long long>(g_running->seed()),
+                     qPrintable(g_running->lastEvents().join(QStringLiteral("\n  "))));
+    std::abort();
+}
+
+} // namespace
+
+void run(const Program &program)
+{
+    const QByteArray seedText = qgetenv("MONKEY_SEED");
+    const quint64 seed = seedText.isEmpty()
+                             ? quint64(std::chrono::system_clock::now().time_since_epoch().count())
+                             : seedText.toULongLong();
+    bool ok = false;
+    qint64 events = qEnvironmentVariable("MONKEY_EVENTS").toLongLong(&ok);
+    if (!ok || events < 0)
+        events = program.defaultEvents;
+    const bool trace = qEnvironmentVariableIntValue("MONKEY_TRACE") != 0;
+    std::fprintf(stderr, "monkey %s: seed %llu, %lld events\n", program.name,
+                 static_cast<unsigned long long>(seed), static_cast<long long>(events));
+
+    Monkey monkey(program, seed, trace);
+    g_running = &monkey;
+    const auto previous = std::set_terminate(onTerminate);
+    QElapsedTimer clock;
+    clock.start();
+    QString failure = monkey.openWorld();
+    qint64 done = 0;
+    while (failure.isEmpty() && done < events) {
+        ++done;
+        failure = monkey.step();
+    }
+    const QString message = failure.isEmpty() ? QString() : monkey.report(done, events, failure);
+    std::set_terminate(previous);
+    g_running = nullptr;
+    if (!message.isEmpty())
+        QFAIL(qPrintable(message));
+    const double seconds = clock.elapsed() / 1000.0;
+    std::fprintf(stderr, "monkey %s: %lld events in %.2f s (%.0f events/s), %d windows opened\n", program.name,
+                 static_cast<long long>(done), seconds, seconds > 0 ? done / seconds : 0.0,
+                 monkey.windowsOpened());
+}
+
+} // namespace monkey

@@ -1,0 +1,77 @@
+#pragma once
+// Random use of a drill window: thousands of key strokes, keypad taps, clicks
+// and dialog answers in random order, with the drill's invariants checked after
+// every one. The run is seeded so that a failure can be replayed:
+//   MONKEY_SEED=<n>    the seed (default: taken from the clock)
+//   MONKEY_EVENTS=<n>  events per window (default: the program's own figure)
+//   MONKEY_TRACE=1     print every event as it is sent (to find a crash)
+#include "kit/controls.h"
+#include "kit/keypad.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace monkey {
+
+// What the monkey may touch in one main window, and what must hold after
+// every event.
+struct Target {
+    // Push buttons and check boxes, each clicked at random. The end button is
+    // kept apart: it closes the window, after which a fresh one is opened.
+    QList<QAbstractButton *> buttons;
+    QAbstractButton *endButton = nullptr;
+    QList<kit::RadioGroup *> groups;
+    // Boxes a tap may put the focus in (read-only ones included).
+    QList<QLineEdit *> boxes;
+    kit::TouchKeyboard *keypad = nullptr;
+    // Controls whose handler, run to its end without an error box, writes
+    // every counter box afresh. After a handler stopped by a missing file the
+    // boxes may lag behind the state (the program goes on with what the
+    // handler had changed), until one of these has run.
+    QList<QWidget *> restarts;
+    // The broken invariants, empty when all hold. countersShown: the counter
+    // boxes must show the state too.
+    std::function<QStringList(bool countersShown)> check;
+};
+
+struct Program {
+    const char *name;
+    bool numberDialog = true;
+    // Events when MONKEY_EVENTS is not set.
+    qint64 defaultEvents = 3000;
+    std::function<std::unique_ptr<QWidget>()> create;
+    std::function<Target(QWidget *)> describe;
+};
+
+// Runs the monkey on the program's main window; a broken invariant, an
+// unexpected error box or an exception reaching the monkey fails the test
+// with the seed, the event number and the events before it.
+void run(const Program &program);
+
+// Collects broken invariants: expect(condition, description).
+class Findings {
+public:
+    void expect(bool holds, const QString &what)
+    {
+        if (!holds)
+            m_list.append(what);
+    }
+    QStringList list() const { return m_list; }
+
+private:
+    QStringList m_list;
+};
+
+// The whole number a counter box shows (blanks around it allowed), or
+// `fallback` when it shows none.
+qint64 shown(const QLineEdit *box, qint64 fallback = -999999);
+// The box's text colour is red (a drill's score).
+bool red(const QWidget *box);
+// "name = value" for messages.
+QString state(const char *name, qint64 value);
+
+} // namespace monkey

@@ -1,0 +1,70 @@
+// Random use of the fraction drill window.
+#include "kit/startup.h"
+#include "monkey.h"
+#include "permo3/per4a.h"
+
+#include <QTest>
+
+using monkey::state;
+
+class TestMonkeyPermo3 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::substituteFonts(); }
+    void randomUse();
+};
+
+void TestMonkeyPermo3::randomUse()
+{
+    monkey::run({
+        .name = "permo3",
+        .defaultEvents = 3000,
+        .create = [] { return std::make_unique<TForm1>(); },
+        .describe =
+            [](QWidget *w) {
+                auto *f = static_cast<TForm1 *>(w);
+                monkey::Target t;
+                t.buttons = {f->Button1, f->Button2, f->CheckBox1, f->SpeedButton1, f->BitBtn1};
+                t.endButton = f->Button3;
+                t.groups = {f->RadioGroup1, f->RadioGroup2, f->RadioGroup3};
+                t.boxes = {f->Edit1,  f->Edit2,  f->Edit3,  f->Edit4,  f->Edit5,  f->Edit6,
+                           f->Edit7,  f->Edit8,  f->Edit9,  f->Edit10, f->Edit11, f->Edit12,
+                           f->Edit13, f->Edit14, f->Edit15, f->Edit16, f->Edit17};
+                t.keypad = f->TouchKeyboard1;
+                t.restarts = {f->Button1};
+                t.check = [f](bool countersShown) {
+                    monkey::Findings c;
+                    const qint32 max = f->mondaimax, no = f->mondaibango, right = f->seikaisu;
+                    c.expect(max >= 0 && max <= 100, state("mondaimax", max));
+                    c.expect(!f->insatuf, QStringLiteral("insatuf left on"));
+                    c.expect(f->kimetaf == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
+                    if (!f->kaisif) {
+                        c.expect(no == 0 && right == 0, state("mondaibango", no) + QStringLiteral(" before the first start"));
+                    } else {
+                        c.expect(no >= 1 && no <= 100, state("mondaibango", no));
+                        c.expect(right >= 0 && right <= no - 1,
+                                 state("seikaisu", right) + QStringLiteral(", ") + state("mondaibango", no));
+                        c.expect(f->seitoritu >= 0 && f->seitoritu <= 100, state("seitoritu", f->seitoritu));
+                    }
+                    if (!countersShown)
+                        return c.list();
+                    // A start-up stopped by a missing mascot leaves the count
+                    // at 0 and its box empty until the count is chosen.
+                    c.expect(monkey::shown(f->Edit17, 0) == max, QStringLiteral("Edit17 ") + f->Edit17->text() + QStringLiteral(" vs ") + state("mondaimax", max));
+                    if (f->kaisif) {
+                        c.expect(monkey::shown(f->Edit16) == f->seitoritu,
+                                 QStringLiteral("Edit16 ") + f->Edit16->text() + QStringLiteral(" vs ") + state("seitoritu", f->seitoritu));
+                        // After the end of a set the number starts again at 1
+                        // while the last one stays shown.
+                        c.expect(monkey::shown(f->Edit15) == no || (monkey::red(f->Edit11) && no == 1),
+                                 QStringLiteral("Edit15 ") + f->Edit15->text() + QStringLiteral(" vs ") + state("mondaibango", no));
+                    }
+                    return c.list();
+                };
+                return t;
+            },
+    });
+}
+
+QTEST_MAIN(TestMonkeyPermo3)
+#include "tst_monkey_permo3.moc"

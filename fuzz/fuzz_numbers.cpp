@@ -8,6 +8,7 @@
 // Every property is compared with a plain reference: the C library's strtoull,
 // strtod and printf, or whole-number arithmetic. A broken property prints what
 // broke and traps, so libFuzzer keeps the input.
+#include "expect.h"
 #include "kit/error.h"
 #include "kit/numbers.h"
 #include "permo4/tani.h"
@@ -29,18 +30,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-[[noreturn]] void broken(const char *property, const QString &detail)
-{
-    std::fprintf(stderr, "\nbroken property: %s\n  with: %s\n", property, detail.toUtf8().constData());
-    __builtin_trap();
-}
-
-#define EXPECT(cond, detail)                                                                                      \
-    do {                                                                                                          \
-        if (!(cond))                                                                                              \
-            broken(#cond, detail);                                                                                \
-    } while (0)
 
 // A text shown with its code units, so blanks and odd characters are visible.
 QString show(QStringView t)

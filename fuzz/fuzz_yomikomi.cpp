@@ -9,6 +9,7 @@
 // reaches, and not at all when the count cannot be used. A broken property
 // prints what broke and traps, so libFuzzer keeps the input. Memory is bounded
 // by running with -rss_limit_mb / -malloc_limit_mb.
+#include "expect.h"
 #include "kit/error.h"
 #include "kit/numbers.h"
 #include "permo1/yomikomi.h"
@@ -31,18 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-[[noreturn]] void broken(const char *property, const QString &detail)
-{
-    std::fprintf(stderr, "\nbroken property: %s\n  with: %s\n", property, detail.toUtf8().constData());
-    __builtin_trap();
-}
-
-#define EXPECT(cond, detail)                                                                                      \
-    do {                                                                                                          \
-        if (!(cond))                                                                                              \
-            broken(#cond, detail);                                                                                \
-    } while (0)
 
 QString show(const QString &t)
 {

@@ -2,8 +2,13 @@
 
 #include "kit/dialogs.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace kit {
@@ -23,7 +28,107 @@ int keyCode(const QKeyEvent *event)
     return k & 0xffff;
 }
 
+KeyRepeat::State &KeyRepeat::state(int key)
+{
+    for (Entry &e : m_keys)
+        if (e.key == key)
+            return e.state;
+    m_keys.push_back({key, {}});
+    return m_keys.back().state;
+}
+
+bool KeyRepeat::isRepeat(Kind kind, int key, unsigned long timestamp, bool flagged)
+{
+    if (timestamp == 0)
+        return flagged;
+    // A key recorded as down this long ago without any press since has lost
+    // its release somewhere (a repeating key presses many times a second).
+    constexpr unsigned long kStaleMs = 2000;
+    State &st = state(key);
+    if (kind == Kind::Press) {
+        const bool repeat = flagged || (st.releaseSeen && st.releaseTime == timestamp) ||
+                            (st.down && timestamp - st.pressTime < kStaleMs);
+        st.down = true;
+        st.pressTime = timestamp;
+        st.pressRepeated = repeat;
+        st.releaseSeen = false;
+        return repeat;
+    }
+    // The press of a repeat came first: its release bears the same time.
+    const bool repeat = flagged || (st.down && st.pressRepeated && st.pressTime == timestamp);
+    if (!repeat) {
+        st.down = false;
+        st.releaseSeen = true;
+        st.releaseTime = timestamp;
+    }
+    return repeat;
+}
+
 namespace {
+
+// The key event the application's filter classified last. A key event that a
+// widget ignores travels on to its parents, and the filter sees it again each
+// time: it is classified once.
+struct Classified {
+    const QEvent *event = nullptr;
+    QEvent::Type type = QEvent::None;
+    unsigned long timestamp = 0;
+    bool repeat = false;
+} g_last;
+
+bool g_keyDownIsRepeat = false;
+
+bool isEnter(const QKeyEvent *ke) { return ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter; }
+
+// Watches every key event of the application before any widget sees it.
+class RepeatFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ApplicationStateChange:
+        case QEvent::ApplicationDeactivate:
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+                m_repeat.reset();
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            // Untimed events carry all there is to know in their flag.
+            if (ke->timestamp() == 0 || g_last.event != event || g_last.type != event->type() ||
+                g_last.timestamp != ke->timestamp()) {
+                const int key = ke->nativeScanCode() ? int(ke->nativeScanCode()) : ke->key();
+                const auto kind = event->type() == QEvent::KeyPress ? KeyRepeat::Kind::Press
+                                                                    : KeyRepeat::Kind::Release;
+                g_last = {event, event->type(), ke->timestamp(),
+                          m_repeat.isRepeat(kind, key, ke->timestamp(), ke->isAutoRepeat())};
+            }
+            // A button presses itself on Enter: an Enter held over from an
+            // answer box, or held on the button, presses it at most once.
+            if (g_last.repeat && event->type() == QEvent::KeyPress && isEnter(ke) &&
+                qobject_cast<QAbstractButton *>(watched))
+                return true;
+            break;
+        }
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    KeyRepeat m_repeat;
+};
+
+void installRepeatFilter()
+{
+    static QPointer<RepeatFilter> filter;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new RepeatFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
 
 class KeyFilter : public QObject {
 public:
@@ -34,6 +139,9 @@ public:
         if (event->type() == QEvent::KeyPress) {
             auto *ke = static_cast<QKeyEvent *>(event);
             int key = keyCode(ke);
+            const bool before = g_keyDownIsRepeat;
+            g_keyDownIsRepeat = isRepeat(ke);
+            const auto restore = qScopeGuard([&] { g_keyDownIsRepeat = before; });
             if (m_h.keyDown) {
                 if (!guard([&] { m_h.keyDown(key); }) || key == 0)
                     return true;
@@ -45,7 +153,7 @@ public:
             }
         } else if (event->type() == QEvent::KeyRelease) {
             auto *ke = static_cast<QKeyEvent *>(event);
-            if (m_h.keyUp && !ke->isAutoRepeat()) {
+            if (m_h.keyUp && !isRepeat(ke)) {
                 const int key = keyCode(ke);
                 guard([&] { m_h.keyUp(key); });
             }
@@ -59,8 +167,19 @@ private:
 
 } // namespace
 
+bool isRepeat(const QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return true;
+    return event->timestamp() != 0 && g_last.event == event && g_last.type == event->type() &&
+           g_last.timestamp == event->timestamp() && g_last.repeat;
+}
+
+bool keyDownIsRepeat() { return g_keyDownIsRepeat; }
+
 void onKeys(QWidget *box, KeyHandlers handlers)
 {
+    installRepeatFilter();
     box->installEventFilter(new KeyFilter(box, std::move(handlers)));
 }
 

@@ -204,7 +204,7 @@ void TForm1::FormCreate()
     kotaehyojif = false;
     kaisif = false;
     mascotf = true;
-    keyupf = false;
+    keyupf.close();
     kimetaf = false;
     insatuf = false;
     syurui = 0;
@@ -256,7 +256,7 @@ void TForm1::hyoji()
     // A reduced fraction has no second number: its boxes stay empty.
     bunsu(Edit4, Edit5, Edit6, mondai.seisu2, mondai.bunbo2, mondai.bunsi2, syurui != permo3::Yakubun);
     for (QLineEdit *box : {Edit12, Edit13, Edit14, Edit7, Edit8, Edit9})
-        box->clear();
+        kit::emptyBox(box);
     Button2->setText(kShowAnswer);
     Button2->setToolTip(kShowAnswerHint);
     kotaehyojif = false;
@@ -277,7 +277,7 @@ void TForm1::Button1Click()
     sakumon();
     setTextColour(Edit11, kTeal);
     Edit11->setText(kPrompt);
-    keyupf = false;
+    keyupf.close();
 }
 
 void TForm1::modoru()
@@ -313,21 +313,20 @@ void TForm1::Edit9KeyDown(int &key)
 {
     // Right after a judgement the Enter that judged has not been released in
     // this box yet; the neutral state comes back only once it has been.
-    if (!keyupf)
+    if (!keyupf.isOpen())
         modoru();
     if (key == kit::VK_RETURN) {
         // Before the first start there is no problem to judge.
-        if (!keyupf || !kaisif)
+        if (!kaisif || !keyupf.take())
             return;
         MediaPlayer1->play(kit::kClickSound);
-        keyupf = false;
         hantei();
     } else if (key == kit::VK_SHIFT || (key == kit::VK_BACK && Edit9->text().isEmpty())) {
         Edit8->setFocus();
     }
 }
 
-void TForm1::Edit9KeyUp(int) { keyupf = true; }
+void TForm1::Edit9KeyUp(int) { keyupf.released(); }
 
 void TForm1::hantei()
 {

@@ -87,7 +87,7 @@ public:
     bool kotaehyojif = false; // the answer is shown; Button2 reads "次の問題"
     bool kaisif = false;      // a drill has been started
     bool mascotf = true;      // the neutral picture and the prompt are showing
-    bool keyupf = false;      // a key was released in the numerator box since the last judgement
+    kit::EnterGate keyupf;    // a key was released in the numerator box since the last judgement
     bool kimetaf = false;     // the problem count was fixed through the dialog
     bool insatuf = false;     // a sheet is being printed
     kit::Random random;

@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QFontInfo>
 #include <QSignalSpy>
-#include <QSoundEffect>
+#include <QAudioSink>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -74,6 +74,37 @@ void sendKey(QWidget *w, QEvent::Type type, int key, const QString &text, bool a
 {
     QKeyEvent e(type, key, Qt::NoModifier, text, autoRepeat);
     QApplication::sendEvent(w, &e);
+}
+
+// Plays a sequence of timed key events as an X server delivers them, written
+// as "dE@1000" (Enter down at 1000 ms), "u5@1040" (5 up), with a trailing "r"
+// where Qt has flagged the event as auto-repeat.
+void playX(QWidget *w, const QString &sequence)
+{
+    for (const QString &step : sequence.split(u' ', Qt::SkipEmptyParts)) {
+        const bool press = step.startsWith(u'd');
+        const bool enter = step.at(1) == u'E';
+        const bool flagged = step.endsWith(u'r');
+        const qsizetype at = step.indexOf(u'@');
+        const ulong time = step.mid(at + 1, step.size() - at - 1 - (flagged ? 1 : 0)).toULong();
+        // The X key codes of Return and 5.
+        QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, enter ? Qt::Key_Return : Qt::Key_5,
+                    Qt::NoModifier, enter ? 36 : 14, enter ? 0xff0d : 0x35, 0,
+                    enter ? QStringLiteral("\r") : QStringLiteral("5"), flagged);
+        e.setTimestamp(time);
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+// A held Enter from 1000 ms, repeating from 1660 ms every 40 ms until 2100.
+QString heldEnter(bool releaseFirst, bool flagged)
+{
+    QString s = QStringLiteral("d5@100 u5@180 dE@1000 ");
+    const QString r = flagged ? QStringLiteral("r") : QString();
+    for (int t = 1660; t < 2100; t += 40)
+        s += releaseFirst ? QStringLiteral("uE@%1%2 dE@%1%2 ").arg(t).arg(r)
+                          : QStringLiteral("dE@%1%2 uE@%1%2 ").arg(t).arg(r);
+    return s + QStringLiteral("uE@2150");
 }
 
 } // namespace
@@ -266,6 +297,88 @@ private slots:
         QCOMPARE(judged, 2);
     }
 
+    // The sequences a real X server produces for a held key: the repeat's
+    // release and press share a timestamp and arrive in either order, flagged
+    // by Qt or not, or (with detectable auto-repeat) as presses alone. The
+    // last press follows only the held key's real release, so it must judge.
+    void heldEnterJudgesOnceWhateverTheServerSends_data()
+    {
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<int>("judged");
+        const QString next = QStringLiteral(" dE@3500 uE@3600");
+        QTest::newRow("release first, unflagged") << heldEnter(true, false) + next << 2;
+        QTest::newRow("press first, unflagged") << heldEnter(false, false) + next << 2;
+        QTest::newRow("release first, flagged") << heldEnter(true, true) + next << 2;
+        QTest::newRow("press first, flagged") << heldEnter(false, true) + next << 2;
+        QTest::newRow("some flagged, some not")
+            << QStringLiteral("d5@100 u5@180 dE@1000 uE@1660r dE@1660r uE@1700 dE@1700 "
+                              "uE@1740r dE@1740r dE@1780 uE@1780 uE@1900") + next
+            << 2;
+        QTest::newRow("presses alone")
+            << QStringLiteral("d5@100 u5@180 dE@1000 dE@1660 dE@1700 dE@1740 uE@1800") + next << 2;
+        // xdotool's key strokes put a press and its release in one millisecond.
+        QTest::newRow("quick strokes in one millisecond")
+            << QStringLiteral("d5@100 u5@100 dE@1000 uE@1000 dE@1200 uE@1200") << 2;
+        // A release that went to another program: the next press, long after,
+        // is a new press.
+        QTest::newRow("release lost")
+            << QStringLiteral("d5@100 u5@180 dE@1000 d5@6000 u5@6080 dE@6500 uE@6600") << 2;
+    }
+    void heldEnterJudgesOnceWhateverTheServerSends()
+    {
+        QFETCH(QString, sequence);
+        QFETCH(int, judged);
+        PadWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        kit::EnterGate gate;
+        int judgements = 0;
+        kit::onKeys(w.box1, {.keyDown =
+                                 [&](int &key) {
+                                     if (key == kit::VK_RETURN && gate.take())
+                                         ++judgements;
+                                 },
+                             .keyUp = [&](int) { gate.released(); }});
+        playX(w.box1, sequence);
+        QCOMPARE(judgements, judged);
+    }
+
+    // The last answer moves the focus to a button while Enter is still held:
+    // the repeats must not press it; a new Enter on it does.
+    void heldEnterDoesNotPressTheNextButton_data()
+    {
+        QTest::addColumn<bool>("releaseFirst");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("release first, unflagged") << true << false;
+        QTest::newRow("press first, unflagged") << false << false;
+        QTest::newRow("flagged") << true << true;
+    }
+    void heldEnterDoesNotPressTheNextButton()
+    {
+        QFETCH(bool, releaseFirst);
+        QFETCH(bool, flagged);
+        PadWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QPushButton *button = kit::makeButton(&w.window, {240, 10, 80, 30}, QStringLiteral("つぎ"),
+                                              QFont());
+        button->show();
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        kit::onKeys(w.box1, {.keyDown = [&](int &key) {
+                                 if (key == kit::VK_RETURN)
+                                     button->setFocus();
+                             }});
+        w.box1->setFocus();
+        const QString held = heldEnter(releaseFirst, flagged);
+        const QStringList steps = held.split(u' ');
+        // The first three steps reach the box; the press moves the focus.
+        playX(w.box1, steps.mid(0, 3).join(u' '));
+        QCOMPARE(QApplication::focusWidget(), button);
+        playX(button, steps.mid(3).join(u' '));
+        QCOMPARE(clicks, 0);
+        playX(button, QStringLiteral("dE@3000 uE@3100"));
+        QCOMPARE(clicks, 1);
+    }
+
     void keyCodes_data()
     {
         QTest::addColumn<int>("qtKey");
@@ -402,7 +515,7 @@ private slots:
             }
         }
         QCOMPARE(sounds.played.size(), 1);
-        // A missing device is an error too.
+        // A sound that cannot be played is an error too.
         sounds.failing = QStringList{QStringLiteral("batu1.wav")};
         QVERIFY_THROWS_EXCEPTION(kit::Error, player.play(QStringLiteral("batu1.wav")));
     }
@@ -411,31 +524,35 @@ private slots:
     {
         // Through the real sound system: playing returns at once and a second
         // sound cuts the first one off. Without an output device the player
-        // raises the error instead.
+        // says so once and goes on in silence.
         FeedbackDir dir;
+        ScriptedDialogs dialogs;
+        kit::SoundPlayer::forgetMissingDevice();
         kit::SoundPlayer player;
         if (QMediaDevices::audioOutputs().isEmpty()) {
-            QVERIFY_THROWS_EXCEPTION(kit::Error, player.play(QStringLiteral("maru1.wav")));
-            QSKIP("no sound output device here; only the error path was checked");
+            player.play(QStringLiteral("maru1.wav"));
+            player.play(QStringLiteral("batu1.wav"));
+            QCOMPARE(dialogs.shown.size(), 1);
+            QVERIFY(!player.findChild<QAudioSink *>());
+            QSKIP("no sound output device here; only the silent path was checked");
         }
         QElapsedTimer t;
         t.start();
         player.play(QStringLiteral("maru1.wav"));
         QVERIFY(t.elapsed() < 200);
-        auto *first = player.findChild<QSoundEffect *>();
+        auto *first = player.findChild<QAudioSink *>();
         QVERIFY(first);
-        QPointer<QSoundEffect> firstPtr(first);
-        QTRY_VERIFY_WITH_TIMEOUT(first->status() == QSoundEffect::Ready ||
-                                     first->status() == QSoundEffect::Error,
-                                 3000);
-        QCOMPARE(first->status(), QSoundEffect::Ready);
-        QTRY_VERIFY(first->isPlaying());
+        QPointer<QAudioSink> firstPtr(first);
+        QCOMPARE(first->error(), QAudio::NoError);
+        QCOMPARE(first->state(), QAudio::ActiveState);
         player.play(QStringLiteral("batu1.wav"));
-        QVERIFY(!firstPtr || !firstPtr->isPlaying());
+        QVERIFY(!firstPtr || firstPtr->state() == QAudio::StoppedState);
         QTRY_VERIFY(!firstPtr);
-        auto effects = player.findChildren<QSoundEffect *>();
-        QCOMPARE(effects.size(), 1);
-        QCOMPARE(effects[0]->source().fileName(), QStringLiteral("batu1.wav"));
+        auto sinks = player.findChildren<QAudioSink *>();
+        QCOMPARE(sinks.size(), 1);
+        QCOMPARE(sinks[0]->state(), QAudio::ActiveState);
+        QCOMPARE(sinks[0]->format(), player.lastSound().format);
+        QVERIFY(dialogs.shown.isEmpty());
     }
 
     void feedbackOrder()

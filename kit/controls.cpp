@@ -91,7 +91,12 @@ QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text,
     e->setReadOnly(readOnly);
     e->setTextMargins(0, 0, 0, 0);
     e->setCursorPosition(0);
-    if (!readOnly) {
+    if (readOnly) {
+        // setText leaves the caret at the end, and a line edit scrolls to keep
+        // the caret in view: a text longer than the box would show its end. A
+        // box that only shows a problem, an answer or a message shows its start.
+        QObject::connect(e, &QLineEdit::textChanged, e, [e] { e->setCursorPosition(0); });
+    } else {
         e->installEventFilter(new SelectOnFocus(e));
         // Answers are half-width digits and signs: a Japanese input method
         // would turn them into full-width ones, which the drills read as 0.
@@ -128,6 +133,13 @@ void setBoxColour(QWidget *box, const QColor &colour)
 }
 
 QColor windowColour() { return QApplication::palette().color(QPalette::Base); }
+
+void emptyBox(QLineEdit *box)
+{
+    // setText drops the box's undo history; clear() would add the emptying to
+    // it, so a box emptied that way for every problem grows without end.
+    box->setText(QString());
+}
 
 QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption,
                         const QFont &font)

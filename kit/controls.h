@@ -41,6 +41,9 @@ QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &c
 // it takes the focus when tapped, never by Tab.
 QLineEdit *showBox(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
                    const QColor &colour);
+// Empties an answer box for a new problem, with its undo history: the typing
+// of earlier problems is not kept.
+void emptyBox(QLineEdit *box);
 // The text colour of a box or label.
 void setTextColour(QWidget *box, const QColor &colour);
 // The background of a text box; windowColour() is that of an ordinary box.

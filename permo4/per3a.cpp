@@ -123,7 +123,7 @@ void TForm1::sakumon()
     Edit5->setText(mondai.kotaetani);
     Edit3->setText(QString::number(mondaibango));
     Edit4->setText(QString::number(seitoritu));
-    Edit2->clear();
+    kit::emptyBox(Edit2);
     ayamarif = false;
     Button3->setText(kShowAnswer);
     kotaehyojif = false;

@@ -146,7 +146,7 @@ void TForm1::hyoji(int n)
                                    : QString::number(kit::rate(seikaisu, mondaibango - 1)));
     Edit1->setText(permo7::siki(mondai, n));
     Edit2->setFocus();
-    Edit2->clear();
+    kit::emptyBox(Edit2);
 }
 
 void TForm1::Button1Click()

@@ -480,6 +480,19 @@ private slots:
 
     // Three problems, two right at the first try: 66, in red. The set is not
     // locked afterwards; a new start begins afresh in teal.
+    // A new problem empties the answer boxes with their undo history, or the
+    // typing of every answer of the run would stay in memory.
+    void newProblemForgetsTheTyping()
+    {
+        open();
+        start();
+        answerWrong();
+        answerRight();
+        QCOMPARE(form->mondaibango, 2);
+        for (QLineEdit *box : {form->Edit7, form->Edit8, form->Edit9})
+            QVERIFY(!box->isUndoAvailable());
+    }
+
     void setOfThree()
     {
         open();

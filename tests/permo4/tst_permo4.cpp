@@ -272,6 +272,19 @@ private slots:
 
     // Wrong answers, the way back to the mascot, the first-try rule and the
     // rates over the problems met so far.
+    // A new problem empties the answer box with its undo history, or the
+    // typing of every answer of the run would stay in memory.
+    void newProblemForgetsTheTyping()
+    {
+        open();
+        start();
+        answerWrong();
+        answerRight();
+        QCOMPARE(form->mondaibango, 2);
+        QVERIFY(form->Edit2->text().isEmpty());
+        QVERIFY(!form->Edit2->isUndoAvailable());
+    }
+
     void firstTryRuleAndRates()
     {
         open();

@@ -181,6 +181,19 @@ private slots:
     }
 
     // Counters and rate texts through wrong, right and shown answers.
+    // A new problem empties the answer box with its undo history, or the
+    // typing of every answer of the run would stay in memory.
+    void newProblemForgetsTheTyping()
+    {
+        open();
+        start();
+        answerWrong();
+        answerRight();
+        QCOMPARE(form->mondaibango, 2);
+        QVERIFY(form->Edit2->text().isEmpty());
+        QVERIFY(!form->Edit2->isUndoAvailable());
+    }
+
     void firstTryRuleAndRates()
     {
         open();

@@ -2,6 +2,7 @@
 
 #include "kit/controls.h"
 #include "kit/dialogs.h"
+#include "kit/error.h"
 #include "kit/keys.h"
 #include "kit/numbers.h"
 #include "kit/value1.h"
@@ -58,7 +59,7 @@ void TForm2::Edit2KeyDown(int &key)
         return;
     // An entry that is not a whole number raises here: the error box shows, and
     // the dialog stays open with the text as it was.
-    const qint32 n = strToInt(Edit2->text());
+    const qint32 n = entryToInt(Edit2->text());
     value1::kazu = n < 1 ? 1 : n;
     key = 0;
     accept();
@@ -78,6 +79,32 @@ qint32 askNumber(qint32 mode)
     value1::kazumode = mode;
     dialogs().execModal(Form2());
     return value1::kazu;
+}
+
+QString entryAsNamed(QStringView typed)
+{
+    constexpr qsizetype kLongest = 20;
+    constexpr qsizetype kKept = 8;
+    if (typed.size() <= kLongest)
+        return typed.toString();
+    // Whole characters only: a pair of surrogates is not cut in two.
+    qsizetype head = kKept;
+    if (typed[head - 1].isHighSurrogate())
+        ++head;
+    qsizetype tail = kKept;
+    if (typed[typed.size() - tail].isLowSurrogate())
+        ++tail;
+    return typed.first(head).toString() + QStringLiteral("…") + typed.last(tail).toString();
+}
+
+qint32 entryToInt(QStringView typed)
+{
+    try {
+        return strToInt(typed);
+    } catch (const Error &) {
+        // The same error, naming the entry as it fits the box.
+        throw Error(QStringLiteral("'%1' は整数ではありません").arg(entryAsNamed(typed)));
+    }
 }
 
 } // namespace kit

@@ -36,4 +36,11 @@ TForm2 *Form2();
 // return kazu.
 qint32 askNumber(qint32 mode);
 
+// A typed entry converted with the raising conversion (kit::strToInt). Its
+// error box names a long entry by its start and end around "…", so that the
+// message stays whole on one line: an entry of more than 20 characters keeps
+// its first 8 and last 8. Shorter entries are named exactly as typed.
+qint32 entryToInt(QStringView typed);
+QString entryAsNamed(QStringView typed);
+
 } // namespace kit

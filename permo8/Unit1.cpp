@@ -3,6 +3,7 @@
 #include "kit/dialogs.h"
 #include "kit/keys.h"
 #include "kit/numbers.h"
+#include "kit/perA7.h"
 
 #include <QApplication>
 
@@ -144,7 +145,7 @@ void TForm2::hantei()
 {
     if (mondaibango > mondaimax)
         return;
-    const qint32 answer = kit::strToInt(answerBox()->text());
+    const qint32 answer = kit::entryToInt(answerBox()->text());
     const bool seikaif = answer == mondai.mondai[2][mondaibango];
     if (seikaif) {
         feedback.right(QStringLiteral("せいかいです"));

@@ -128,6 +128,30 @@ private slots:
         }
     }
 
+    // A long entry is named by its start and end, so that the error box's
+    // message stays whole; up to 20 characters it is named as typed.
+    void longEntryNamedShortened_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("20 characters") << "1234567890123456789x" << "1234567890123456789x";
+        QTest::newRow("21 characters") << "1234567890123456789xy" << "12345678…456789xy";
+        QTest::newRow("60 digits and a point")
+            << QStringLiteral("1").repeated(30) + "." + QStringLiteral("2").repeated(29)
+            << "11111111…22222222";
+    }
+    void longEntryNamedShortened()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        open(1);
+        QTest::keyClicks(form->Edit2, typed);
+        QTest::keyClick(form->Edit2, Qt::Key_Return);
+        QCOMPARE(dialogs->texts(), QStringList{QStringLiteral("'%1' は整数ではありません").arg(named)});
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->Edit2->text(), typed); // the box keeps the whole entry
+    }
+
     void emptyBoxIsAnError()
     {
         open(2);

@@ -208,6 +208,9 @@ private slots:
         QTest::newRow("trailing blank") << "9 " << false << e.arg(QStringLiteral("9 "));
         QTest::newRow("decimal point") << "9.0" << false << e.arg(QStringLiteral("9.0"));
         QTest::newRow("too large") << "2147483648" << false << e.arg(QStringLiteral("2147483648"));
+        // A long entry is named by its start and end, so that the message stays whole.
+        QTest::newRow("40 digits") << QStringLiteral("1234567890").repeated(4) << false
+                                   << e.arg(QStringLiteral("12345678…34567890"));
     }
     void answerTexts()
     {

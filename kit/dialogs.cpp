@@ -77,7 +77,32 @@ void QtDialogs::printerSetup(QWidget *parent)
 
 QString QtDialogs::openFile(QWidget *parent, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), QDir::currentPath(), filter);
+    return openFileWithName(parent, filter, QString());
+}
+
+QString QtDialogs::openFileWithName(QWidget *parent, const QString &filter, const QString &fileName)
+{
+    // A QFileDialog writes its history and the last folder visited into the
+    // user's "QtProject" settings file when it is destroyed, and a platform's
+    // own dialog keeps lists of recent files. The programs write no file: the
+    // one dialog is Qt's own, lives as long as the program and is never
+    // destroyed; it belongs to the window only while it is open, so that the
+    // window's end does not take it along.
+    static QFileDialog *const dialog = [] {
+        auto *d = new QFileDialog;
+        d->setOption(QFileDialog::DontUseNativeDialog);
+        d->setFileMode(QFileDialog::ExistingFile);
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+        return d;
+    }();
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    dialog->setParent(parent, flags);
+    dialog->setNameFilters(filter.split(QStringLiteral(";;")));
+    dialog->setDirectory(QDir::currentPath());
+    dialog->selectFile(fileName);
+    const bool chosen = dialog->exec() == QDialog::Accepted;
+    dialog->setParent(nullptr, flags);
+    return chosen ? dialog->selectedFiles().value(0) : QString();
 }
 
 Dialogs &dialogs() { return g_dialogs ? *g_dialogs : g_qtDialogs; }

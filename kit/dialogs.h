@@ -28,6 +28,14 @@ public:
     // The file-open dialog, starting in the working folder; filter in Qt's
     // form ("name (*.txt);;name (*)"). An empty name: cancelled.
     virtual QString openFile(QWidget *parent, const QString &filter) = 0;
+    // The same with fileName already in the dialog's file-name box; a pattern
+    // there, such as "*.txt", filters the list when it is accepted.
+    virtual QString openFileWithName(QWidget *parent, const QString &filter,
+                                     const QString &fileName)
+    {
+        Q_UNUSED(fileName);
+        return openFile(parent, filter);
+    }
 };
 
 // The real dialogs, with Japanese button texts from Qt's own translations.
@@ -38,6 +46,8 @@ public:
     void execModal(QDialog *dialog) override;
     void printerSetup(QWidget *parent) override;
     QString openFile(QWidget *parent, const QString &filter) override;
+    QString openFileWithName(QWidget *parent, const QString &filter,
+                             const QString &fileName) override;
 };
 
 Dialogs &dialogs();

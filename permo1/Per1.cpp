@@ -146,8 +146,8 @@ void TForm1::startSet(bool mascot)
 
 void TForm1::Button1Click()
 {
-    const QString filename = kit::dialogs().openFile(
-        this, QStringLiteral("問題ファイル (*.txt);;all files (*)"));
+    const QString filename = kit::dialogs().openFileWithName(
+        this, QStringLiteral("問題ファイル (*.txt);;all files (*)"), QStringLiteral("*.txt"));
     if (filename.isEmpty())
         return;
     if (!yomikomi(filename))
@@ -187,7 +187,7 @@ void TForm1::Edit5KeyDown(int &key)
         } else {
             Edit4->setText(mondai.at(mondaibango).mondaibun);
             Edit3->setText(QString::number(mondaibango));
-            Edit5->clear();
+            kit::emptyBox(Edit5);
         }
     } else {
         ayamarif = true;
@@ -232,7 +232,7 @@ void TForm1::Button2Click()
     }
     Edit4->setText(mondai.at(mondaibango).mondaibun);
     Edit3->setText(QString::number(mondaibango));
-    Edit5->clear();
+    kit::emptyBox(Edit5);
     Button2->setText(QStringLiteral("せいかいをだす"));
     kotaehyojif = false;
     ayamarif = false;

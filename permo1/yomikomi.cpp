@@ -12,7 +12,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +43,11 @@ const char kReplacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
     if (name.isEmpty())
         throw kit::Error(u"ファイルを読めません。 %1"_s.arg(reason));
     throw kit::Error(u"ファイル %1 を読めません。 %2"_s.arg(name, reason));
+}
+
+[[noreturn]] void raiseTooLarge(const QString &name)
+{
+    raiseReadError(name, u"問題ファイルにしては大きすぎます（1 MB まで）。"_s);
 }
 
 // A glibc iconv conversion, closed when it goes out of scope. glibc always has
@@ -201,11 +209,15 @@ QStringList readLines(QIODevice &device, const QString &name)
         raiseReadError(name, device.errorString());
 
     QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    qint64 total = 0;
     // Fills chunk from offset have; the count of bytes now in it.
     auto fill = [&](qsizetype have) {
         const qint64 got = device.read(chunk.data() + have, chunk.size() - have);
         if (got < 0)
             raiseReadError(name, device.errorString());
+        total += got;
+        if (total > kMaxFileBytes)
+            raiseTooLarge(name);
         return have + qsizetype(got);
     };
 
@@ -267,9 +279,27 @@ QStringList readLines(QIODevice &device, const QString &name)
 QStringList readProblemLines(const QString &filename)
 {
     const QString name = QFileInfo(filename).absoluteFilePath();
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting, then looked at before anything is read: opening
+    // a FIFO would wait until something writes into it, and a device such as
+    // /dev/zero never ends.
+    const int fd = ::open(QFile::encodeName(filename).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        raiseReadError(name, qt_error_string(errno));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         raiseReadError(name, file.errorString());
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        raiseReadError(name, qt_error_string(errno));
+    if (!S_ISREG(st.st_mode))
+        raiseReadError(name, u"ふつうのファイルではありません。"_s);
+    if (st.st_size > kMaxFileBytes)
+        raiseTooLarge(name);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        raiseReadError(name, qt_error_string(errno));
     return readLines(file, name);
 }
 

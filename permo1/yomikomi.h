@@ -29,6 +29,9 @@ struct Record {
 inline constexpr int kMaxProblems = 100;
 inline constexpr int kLineBytes = 30;  // bytes of a line that are kept (counted in code page 932)
 inline constexpr int kTableLines = 202; // lines the table can hold
+// No file of 100 problems comes near this size; reading stops here, so that a
+// huge or endless file cannot hold the window.
+inline constexpr qint64 kMaxFileBytes = 1 << 20;
 
 // Records 0..100. The table lives as long as the program: a record that a file
 // does not reach keeps what an earlier file put there.
@@ -51,12 +54,14 @@ static_assert(kTableLines == 2 * int(std::tuple_size_v<MondaiTable>));
 // nor a huge line costs memory.
 //
 // Throws kit::Error "ファイル <absolute path> を読めません。 <reason>" when the
-// file cannot be opened or read.
+// file cannot be opened or read, when it is not a regular file (a folder, a
+// FIFO or a device, which are never waited for), or when it is larger than
+// kMaxFileBytes.
 QStringList readProblemLines(const QString &filename);
 
 // The same from an open device, read until read() gives no more bytes (a file
-// or a buffer). A read error throws kit::Error, naming the file when the
-// device is one.
+// or a buffer), or refused once more than kMaxFileBytes have come. A read
+// error throws kit::Error, naming the file when the device is one.
 QStringList readProblemLines(QIODevice &device);
 
 enum class LoadOutcome { Loaded, CountOutOfRange };

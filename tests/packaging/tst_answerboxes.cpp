@@ -1,10 +1,12 @@
 // Every box a child types an answer into, in the program's main window and in
 // the number-entry dialog, keeps the platform's input method out: a Japanese
-// input method would send full-width digits, which the drills read as 0.
+// input method would send full-width digits, which the drills read as 0. Every
+// box that only shows a text shows it from its start.
 #include DRILL_WINDOW_HEADER
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputMethodQueryEvent>
 #include <QLineEdit>
 
@@ -43,6 +45,34 @@ private slots:
             }
         }
         QVERIFY2(!answerBoxes.isEmpty(), "no answer box found");
+    }
+
+    // A box that shows a problem, an answer or a message shows a text longer
+    // than itself from its start, whatever the drill writes into it.
+    void readOnlyBoxesShowTextFromStart()
+    {
+        QList<QWidget *> windows{form.get()};
+        if (numberDialog)
+            windows.append(numberDialog.get());
+        int boxes = 0;
+        for (QWidget *window : windows) {
+            window->show();
+            for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+                if (!box->isReadOnly())
+                    continue;
+                ++boxes;
+                box->clearFocus();
+                for (const QString &unit : {QStringLiteral("1234567890"), QStringLiteral("一二三四五六七八九十")}) {
+                    QString text = unit;
+                    while (QFontMetrics(box->font()).horizontalAdvance(text) < 2 * box->width())
+                        text += unit;
+                    box->setText(text);
+                    QVERIFY2(showsTextFromStart(box),
+                             qPrintable(QStringLiteral("box at %1,%2: %3").arg(box->x()).arg(box->y()).arg(text)));
+                }
+            }
+        }
+        QVERIFY2(boxes > 0, "no read-only box found");
     }
 };
 

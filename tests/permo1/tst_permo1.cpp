@@ -10,8 +10,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTextBrowser>
+
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -121,6 +124,7 @@ private slots:
         open();
         loadThree();
         QCOMPARE(dialogs->openFilters, QStringList{QStringLiteral("問題ファイル (*.txt);;all files (*)")});
+        QCOMPARE(dialogs->openNames, QStringList{QStringLiteral("*.txt")});
         QVERIFY(form->yomikomif);
         QCOMPARE(form->Edit1->text(), QStringLiteral("たしざんのれんしゅう"));
         QCOMPARE(form->Edit2->text(), QStringLiteral("3もん")); // as written
@@ -137,6 +141,42 @@ private slots:
 
     // The first Enter after loading, with no key released in the box, judges
     // nothing; the next one judges "こたえ" as 0.
+    // A problem longer than its box shows its start, as the file gives it.
+    void longProblemShownFromItsStart_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("15 kanji") << QStringLiteral("一二三四五六七八九十一二三四五");
+        QTest::newRow("30 digits") << QStringLiteral("123456789012345678901234567890");
+    }
+    void longProblemShownFromItsStart()
+    {
+        QFETCH(QString, problem);
+        open();
+        choose(writeFile(QStringLiteral("long.txt"),
+                         {QStringLiteral("ながいもんだい"), QStringLiteral("1"), problem, QStringLiteral("1")}));
+        QCOMPARE(form->Edit4->text(), problem);
+        QVERIFY(QFontMetrics(form->Edit4->font()).horizontalAdvance(problem) > form->Edit4->width());
+        QVERIFY(showsTextFromStart(form->Edit4));
+    }
+
+    // A new problem empties the answer box with its undo history, by a right
+    // answer and by the next-problem button, or the typing of every answer of
+    // the run would stay in memory.
+    void newProblemForgetsTheTyping()
+    {
+        open();
+        loadThree();
+        answer(QStringLiteral("8"));
+        answer(QStringLiteral("7"));
+        QCOMPARE(form->mondaibango, 2);
+        QVERIFY(!form->Edit5->isUndoAvailable());
+        typeText(form->Edit5, QStringLiteral("3"));
+        QTest::mouseClick(form->Button2, Qt::LeftButton); // the answer
+        QTest::mouseClick(form->Button2, Qt::LeftButton); // the next problem
+        QCOMPARE(form->mondaibango, 3);
+        QVERIFY(!form->Edit5->isUndoAvailable());
+    }
+
     void enterGate()
     {
         open();
@@ -284,26 +324,31 @@ private slots:
     void fileNotTaken_data()
     {
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("icon");
-        QTest::newRow("count 0") << QStringList{"ぜろ", "0", "1＋1", "2"} << true
+        QTest::newRow("count 0") << QStringList{"ぜろ", "0", "1＋1", "2"} << "file"
                                  << int(kit::Dialogs::Icon::Information);
-        QTest::newRow("count 101") << QStringList{"おおい", "101", "1＋1", "2"} << true
+        QTest::newRow("count 101") << QStringList{"おおい", "101", "1＋1", "2"} << "file"
                                    << int(kit::Dialogs::Icon::Information);
-        QTest::newRow("missing file") << QStringList{} << false << int(kit::Dialogs::Icon::Error);
-        QTest::newRow("cancelled") << QStringList{} << false << -1;
+        QTest::newRow("missing file") << QStringList{} << "missing" << int(kit::Dialogs::Icon::Error);
+        // Refused at once: nothing writes into it, and the window must not wait.
+        QTest::newRow("a FIFO") << QStringList{} << "fifo" << int(kit::Dialogs::Icon::Error);
+        QTest::newRow("cancelled") << QStringList{} << "missing" << -1;
     }
     void fileNotTaken()
     {
         QFETCH(QStringList, lines);
-        QFETCH(bool, exists);
+        QFETCH(QString, kind);
         QFETCH(int, icon);
         open();
         loadThree();
         answer(QStringLiteral("7"));
         const permo1::MondaiTable table = form->mondai;
-        const QString path = exists ? writeFile(QStringLiteral("bad.txt"), lines)
-                                    : QDir(dir->path()).filePath(QStringLiteral("none.txt"));
+        QString path = QDir(dir->path()).filePath(QStringLiteral("none.txt"));
+        if (kind == QStringLiteral("file"))
+            path = writeFile(QStringLiteral("bad.txt"), lines);
+        else if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         dialogs->files = icon < 0 ? QStringList{} : QStringList{path};
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         if (icon < 0) {
@@ -311,7 +356,7 @@ private slots:
         } else {
             QCOMPARE(dialogs->shown.size(), 1);
             QCOMPARE(int(dialogs->shown.first().icon), icon);
-            if (!exists)
+            if (kind != QStringLiteral("file"))
                 QVERIFY(dialogs->shown.first().text.contains(QStringLiteral("none.txt")));
         }
         QVERIFY(form->mondai == table);

@@ -7,6 +7,7 @@
 #include "kit/numbers.h"
 #include "permo1/yomikomi.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,10 +15,15 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using permo1::LoadOutcome;
@@ -295,17 +301,23 @@ void TestYomikomi::moreLinesThanTheTable()
 
 void TestYomikomi::hugeLine()
 {
-    // 50 MB of 'a' in one line, written in pieces so that the test itself
-    // stays small; the loader must skip it without holding it.
+    // A valid file of exactly the largest size taken, almost all of it one
+    // line, written in pieces so that the test itself stays small; the loader
+    // must take it without holding that line.
     const QString path = m_dir->filePath(u"huge.txt"_s);
+    const QByteArray tail = u"\n1\n３＋４\n7"_s.toUtf8();
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray mb(1 << 20, 'a');
-        for (int i = 0; i < 50; ++i)
-            QCOMPARE(file.write(mb), mb.size());
-        const QByteArray tail = u"\n1\n３＋４\n7"_s.toUtf8();
+        const QByteArray piece(1 << 16, 'a');
+        qint64 left = permo1::kMaxFileBytes - tail.size();
+        while (left > 0) {
+            const QByteArray part = piece.left(qMin<qint64>(left, piece.size()));
+            QCOMPARE(file.write(part), part.size());
+            left -= part.size();
+        }
         QCOMPARE(file.write(tail), tail.size());
+        QCOMPARE(file.size(), permo1::kMaxFileBytes);
     }
     const long peakBefore = peakKib();
     QElapsedTimer timer;
@@ -315,25 +327,59 @@ void TestYomikomi::hugeLine()
     const long grownKib = peakKib() - peakBefore;
 
     QCOMPARE(lines, (QStringList{u"a"_s.repeated(30), u"1"_s, u"３＋４"_s, u"7"_s}));
-    // Generous, for slow machines and sanitizer builds; reading it whole would still pass
-    // this, which is what the memory check is for.
-    QVERIFY2(ms < 10000, qPrintable(u"took %1 ms"_s.arg(ms)));
-    QVERIFY2(grownKib < 16 * 1024, qPrintable(u"peak memory grew by %1 KiB"_s.arg(grownKib)));
+    MondaiTable mondai;
+    QCOMPARE(permo1::yomikomi(path, mondai), LoadOutcome::Loaded);
+    // Generous, for slow machines and sanitizer builds.
+    QVERIFY2(ms < 2000, qPrintable(u"took %1 ms"_s.arg(ms)));
+    QVERIFY2(grownKib < 512, qPrintable(u"peak memory grew by %1 KiB"_s.arg(grownKib)));
+
+    // From a device, reading stops as soon as more has come than a file may hold.
+    QBuffer buffer;
+    buffer.setData(QByteArray(permo1::kMaxFileBytes + 1, '\r'));
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QVERIFY_THROWS_EXCEPTION(kit::Error, permo1::readProblemLines(buffer));
 }
 
+// What cannot be read as a problem file is refused at once with the error,
+// and the table stays as it was: no file, a folder, a FIFO (which nothing
+// writes into), an endless device, a file larger than a problem file can be.
 void TestYomikomi::unreadable_data()
 {
-    QTest::addColumn<bool>("directory");
-    QTest::newRow("missing file") << false;
-    QTest::newRow("a folder") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << u"missing"_s;
+    QTest::newRow("a folder") << u"folder"_s;
+    QTest::newRow("a FIFO") << u"fifo"_s;
+    QTest::newRow("/dev/zero") << u"/dev/zero"_s;
+    QTest::newRow("sparse, one byte over 1 MiB") << u"sparse"_s;
 }
 
 void TestYomikomi::unreadable()
 {
-    QFETCH(bool, directory);
-    const QString name = u"nai.txt"_s;
-    if (directory)
+    QFETCH(QString, kind);
+    QString name = u"nai.txt"_s;
+    const QString path = m_dir->filePath(name);
+    std::thread unblock; // before the loader refused FIFOs, this ended its wait
+    const auto join = qScopeGuard([&] {
+        if (unblock.joinable())
+            unblock.join();
+    });
+    if (kind == u"folder") {
         QVERIFY(QDir(m_dir->path()).mkdir(name));
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        unblock = std::thread([path] {
+            QThread::sleep(3);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    } else if (kind == u"sparse") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(permo1::kMaxFileBytes + 1));
+    } else if (kind.startsWith(u'/')) {
+        name = kind;
+    }
     MondaiTable mondai = afterEarlierFile();
     const MondaiTable before = mondai;
 
@@ -342,6 +388,8 @@ void TestYomikomi::unreadable()
     const QString cwd = QDir::currentPath();
     const auto restore = qScopeGuard([&] { QDir::setCurrent(cwd); });
     QVERIFY(QDir::setCurrent(m_dir->path()));
+    QElapsedTimer timer;
+    timer.start();
     try {
         permo1::yomikomi(name, mondai);
         QFAIL("no error raised");
@@ -350,6 +398,7 @@ void TestYomikomi::unreadable()
         QVERIFY2(e.text().startsWith(expected), qPrintable(e.text()));
         QVERIFY2(e.text().size() > expected.size(), "no reason given");
     }
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
     QVERIFY(mondai == before);
 }
 

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFontMetrics>
+#include <QImage>
 #include <QTest>
 
 namespace testsupport {
@@ -43,7 +45,16 @@ void ScriptedDialogs::printerSetup(QWidget *)
 QString ScriptedDialogs::openFile(QWidget *, const QString &filter)
 {
     openFilters.append(filter);
+    if (openNames.size() < openFilters.size())
+        openNames.append(QString());
     return files.isEmpty() ? QString() : files.takeFirst();
+}
+
+QString ScriptedDialogs::openFileWithName(QWidget *parent, const QString &filter,
+                                          const QString &fileName)
+{
+    openNames.append(fileName);
+    return openFile(parent, filter); // a derived script still answers
 }
 
 QStringList ScriptedDialogs::texts() const
@@ -58,7 +69,7 @@ SoundRecorder::SoundRecorder()
 {
     kit::SoundPlayer::setRecorder([this](const QString &name) {
         if (failing.contains(name))
-            throw kit::Error(QStringLiteral("音を出す装置が見つかりません。"));
+            throw kit::Error(QStringLiteral("サウンドファイル %1 を再生できません。 壊れています。").arg(name));
         played.append(name);
     });
 }
@@ -183,6 +194,42 @@ void typeText(QLineEdit *box, const QString &text)
         QTest::keyClicks(box, text);
     else
         box->insert(text);
+}
+
+bool showsTextFromStart(QLineEdit *box)
+{
+    const QString text = box->text();
+    if (text.isEmpty())
+        return true;
+    // The first characters that fill at most half the box.
+    const QFontMetrics metrics(box->font());
+    const int room = box->contentsRect().width() / 2;
+    qsizetype n = 1;
+    while (n < text.size() && metrics.horizontalAdvance(text.left(n + 1)) <= room)
+        ++n;
+
+    QLineEdit twin(text.left(n));
+    twin.setFont(box->font());
+    twin.setPalette(box->palette());
+    twin.setFrame(box->hasFrame());
+    twin.setAlignment(box->alignment());
+    twin.setTextMargins(box->textMargins());
+    twin.setReadOnly(box->isReadOnly());
+    twin.resize(box->size());
+    twin.setCursorPosition(0);
+
+    // A child box is grabbed with an alpha channel, a window without one.
+    const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = twin.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != expected.size())
+        return false;
+    // Up to just short of where the next character begins; the text starts
+    // after the frame and the box's own margin.
+    const int left = box->contentsRect().left() + box->textMargins().left();
+    const int width = left + metrics.horizontalAdvance(text.left(n)) - 2;
+    const qreal ratio = shown.devicePixelRatio();
+    return shown.copy(0, 0, int(width * ratio), shown.height()) ==
+           expected.copy(0, 0, int(width * ratio), expected.height());
 }
 
 } // namespace testsupport

@@ -38,6 +38,8 @@ public:
     void execModal(QDialog *dialog) override;
     void printerSetup(QWidget *parent) override;
     QString openFile(QWidget *parent, const QString &filter) override;
+    QString openFileWithName(QWidget *parent, const QString &filter,
+                             const QString &fileName) override;
 
     QList<Shown> shown;
     QList<Answer> answers;
@@ -45,17 +47,18 @@ public:
     // Printer set-ups shown; what happens while one is open.
     int printerSetups = 0;
     std::function<void()> onPrinterSetup;
-    // Open dialogs: the filters they were shown with, and the names chosen
-    // (an empty queue cancels).
+    // Open dialogs: the filters they were shown with, the texts put in their
+    // file-name boxes (empty where none was given), and the names chosen (an
+    // empty queue cancels).
     QStringList openFilters;
+    QStringList openNames;
     QStringList files;
 
     QStringList texts() const;
 };
 
 // Records the bare name of every sound played, for its lifetime. Names listed
-// in failing raise a device error instead, as a machine with no sound output
-// would.
+// in failing raise the error of a sound file that cannot be played instead.
 class SoundRecorder {
 public:
     SoundRecorder();
@@ -176,5 +179,11 @@ std::function<void(QDialog *)> enterNumber(const QString &typed);
 // Types text into a box as a child would: key by key where QTest can send the
 // keys (ASCII), otherwise all at once as an input method would.
 void typeText(QLineEdit *box, const QString &text);
+
+// Whether the box shows its text from its first character, as drawn: its
+// picture agrees, over the first characters of its text, with that of a twin
+// box holding only those characters, which cannot be scrolled. The box must
+// not hold the focus (a focused box draws its caret).
+bool showsTextFromStart(QLineEdit *box);
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -44,6 +45,7 @@ public:
             m_printer.setDocName(QCoreApplication::applicationName());
             if (!m_painter.begin(&m_printer))
                 fail();
+            m_fileBegun = toPdf();
         }
         // A thin line that still prints clearly: one dot at 150 dpi, about 0.17 mm,
         // where a single dot of a fine printer is hardly seen.
@@ -95,10 +97,40 @@ private:
         const bool ok = m_painter.end();
         if (!ok || m_printer.printerState() == QPrinter::Error)
             fail();
+        // Qt's PDF writer does not report failed writes: a disk that fills up
+        // leaves a cut file and no error. A file without its end is no PDF.
+        if (toPdf() && !wholePdf(m_printer.outputFileName()))
+            fail();
+    }
+
+    static bool wholePdf(const QString &fileName)
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+            return false;
+        constexpr qint64 kTail = 1024;
+        if (!file.seek(qMax<qint64>(0, file.size() - kTail)))
+            return false;
+        return file.read(kTail).trimmed().endsWith("%%EOF");
+    }
+
+    // Only a regular file: the output may be a device such as /dev/full.
+    static void removeIfFile(const QString &fileName)
+    {
+        if (QFileInfo(fileName).isFile())
+            QFile::remove(fileName);
     }
 
     [[noreturn]] void fail()
     {
+        // A PDF file this canvas began and could not finish is of no use:
+        // it goes, rather than be taken for the sheets.
+        if (toPdf() && m_fileBegun) {
+            if (m_painter.isActive())
+                m_painter.end();
+            removeIfFile(m_printer.outputFileName());
+            m_fileBegun = false;
+        }
         if (toPdf())
             throw Error(QStringLiteral("PDF ファイル %1 に書き込めません。")
                             .arg(QDir::toNativeSeparators(QFileInfo(m_printer.outputFileName()).absoluteFilePath())));
@@ -109,6 +141,7 @@ private:
     QPainter m_painter;
     QFont m_font{defaultPrinterFace()};
     QPoint m_pen;
+    bool m_fileBegun = false; // the PDF file is opened and written to
 };
 
 } // namespace

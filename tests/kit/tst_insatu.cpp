@@ -18,7 +18,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
+#include <csignal>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using Order = kit::PrintRequest::Order;
@@ -417,6 +422,64 @@ private slots:
         QVERIFY(pages[1].contains(QStringLiteral("P12")) && !pages[1].contains(QStringLiteral("P1\n")));
         QVERIFY(!pages[1].contains(QStringLiteral("=")));
         QVERIFY(pages[2].contains(QStringLiteral("P1=1")) && pages[3].contains(QStringLiteral("P12=12")));
+    }
+
+    // A PDF file that cannot be written whole, as on a disk that fills up
+    // while the PDF writer (which reports no failed write) writes it: the
+    // print error box, the drill put back as after a printer error, and no
+    // broken file left behind. A file size limit fails the writes the same
+    // way and needs no privileges; a small full file system needs root.
+    void pdfFileNotWrittenWhole_data()
+    {
+        QTest::addColumn<bool>("fileSystem");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("full file system") << true;
+    }
+    void pdfFileNotWrittenWhole()
+    {
+        QFETCH(bool, fileSystem);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        bool mounted = false;
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                ::umount(QFile::encodeName(folder).constData());
+        });
+        if (fileSystem) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a small file system needs root");
+            folder = dir.filePath(QStringLiteral("small"));
+            QVERIFY(QDir().mkdir(folder));
+            if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+                QSKIP("no tmpfs could be mounted here");
+            mounted = true;
+        }
+        const QString pdf = QDir(folder).filePath(QStringLiteral("sheets.pdf"));
+        QPrinter &p = kit::printer();
+        p.setOutputFileName(pdf);
+        kit::usePdfResolutionIfPdf(p);
+        Drill drill;
+        drill.n = 100;
+        dialogs->onModal = enterNumber(QStringLiteral("5"));
+
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not the end of the test
+        if (!fileSystem) {
+            rlimit limit = before;
+            limit.rlim_cur = 16 * 1024;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        kit::insatu(drill.request());
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(dialogs->texts().last(), QStringLiteral("PDF ファイル %1 に書き込めません。").arg(pdf));
+        QCOMPARE(dialogs->shown.last().icon, kit::Dialogs::Icon::Error);
+        QVERIFY(!drill.insatuf);
+        QCOMPARE(drill.messageLine.text(), QStringLiteral("こたえをいれてね"));
+        QCOMPARE(drill.afterPrints, 1);
+        QVERIFY(!QFile::exists(pdf));
     }
 };
 

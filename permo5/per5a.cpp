@@ -6,6 +6,10 @@
 #include "kit/numbers.h"
 #include "kit/perA7.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
+
 using kit::kGothic;
 using kit::kGreen;
 using kit::kPGothic;
@@ -110,6 +114,9 @@ TForm1::TForm1(QWidget *parent)
     Image1->setPicture(kit::rabbitPicture()); // stored with the window, until a drill step loads the mascot
     BitBtn1->setIcon(QPixmap::fromImage(kit::printerPicture()));
     BitBtn1->setIconSize(QSize(33, 33));
+    // A tap on the print button leaves the focus in the answer box, so that
+    // the keypad still types there; Tab still reaches the button.
+    BitBtn1->setFocusPolicy(Qt::TabFocus);
     // The message line lies over the top edges of the two quantity panels, and
     // the picture's panel over the bottom edge of the kinds' panel.
     Edit10->raise();
@@ -526,6 +533,14 @@ void TForm1::Button3Click() { close(); }
 
 void TForm1::BitBtn1Click()
 {
+    // Where the focus was before the button was pressed: it goes back there
+    // when the request ends, printed, declined or refused, so that the next
+    // Enter answers instead of asking to print again.
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    const auto refocus = qScopeGuard([before] {
+        if (before)
+            before->setFocus();
+    });
     kit::PrintRequest r;
     r.window = this;
     // Sheets hold the quantity-and-ratio kinds only: the left column of kinds.

@@ -927,6 +927,38 @@ private slots:
         QCOMPARE(form->Edit10->text(), line);
     }
 
+    // However a print request ends, the focus is back in the answer box it
+    // was in: the keypad's next Enter goes to the box and does not ask to
+    // print again.
+    void focusBackAfterAPrintRequest_data()
+    {
+        QTest::addColumn<bool>("countFixed");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("information box") << false << false;
+        QTest::newRow("declined") << true << false;
+        QTest::newRow("printed") << true << true;
+    }
+    void focusBackAfterAPrintRequest()
+    {
+        QFETCH(bool, countFixed);
+        QFETCH(bool, yes);
+        open();
+        if (countFixed)
+            tickCount("3");
+        start();
+        QWidget *box = form->box(form->wakuban);
+        QCOMPARE(QApplication::focusWidget(), box);
+        RecordingCanvas canvas;
+        dialogs->answers = {yes ? kit::Dialogs::Answer::Yes : kit::Dialogs::Answer::No};
+        dialogs->onModal = enterNumber(QStringLiteral("1"));
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(), QStringList{countFixed ? kConfirmation : kInformation});
+        QCOMPARE(canvas.pages.isEmpty(), !yes);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QTest::mouseClick(form->TouchKeyboard1->key(QStringLiteral("エンター")), Qt::LeftButton);
+        QCOMPARE(dialogs->shown.size(), 1);
+    }
+
     void endButtonClosesTheWindow()
     {
         open();

@@ -3,7 +3,9 @@
 #include "kit/canvas.h"
 #include "kit/error.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -101,6 +103,10 @@ QString QtDialogs::openFileWithName(QWidget *parent, const QString &filter, cons
     dialog->setDirectory(QDir::currentPath());
     dialog->selectFile(fileName);
     const bool chosen = dialog->exec() == QDialog::Accepted;
+    // The name box's completion list is a window of its own, which a dialog
+    // that is only hidden would leave on the screen.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+        completer->popup()->hide();
     dialog->setParent(nullptr, flags);
     return chosen ? dialog->selectedFiles().value(0) : QString();
 }

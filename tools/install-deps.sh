@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the drills need, if any is missing: to build and
 # run them, with "test" also what the tests use (a private sound server, the
-# PDF readers), and with "package" what tools/package.sh uses to make and check
+# PDF readers, a virtual screen with xdotool to use the real windows), and with "package" what tools/package.sh uses to make and check
 # the Debian package (dpkg-shlibdeps, desktop-file-validate, and a virtual
 # screen to start a program from the package).
 set -euo pipefail
@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev qt6-translations-l10n
           fonts-ipafont-gothic)
 case ${1:-} in
-  test) packages+=(pulseaudio pulseaudio-utils poppler-utils) ;;
+  test) packages+=(pulseaudio pulseaudio-utils poppler-utils xvfb xauth xdotool) ;;
   package) packages+=(dpkg-dev desktop-file-utils xvfb xauth imagemagick xdotool) ;;
   # clang and its libFuzzer and sanitizer runtimes (Debian 12's clang is 14).
   fuzz) packages+=(clang libclang-rt-14-dev) ;;

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs each of the six programs on a virtual X screen with an empty home
+# folder and a read-only working folder holding the feedback files, uses it
+# with real keys and clicks (answers, and in permo1 a problem file chosen in the
+# real file dialog), ends it with its end button, and lists every file written
+# under the home and the working folder: there must be none. The sound server's
+# own files (~/.config/pulse) are not the programs' and are left out.
+# Arguments: the folder of the programs and their feedback files.
+# Exits 77 (a skip for CTest) where Xvfb, xdotool or pulseaudio is missing.
+set -uo pipefail
+bin=$(cd "$1" && pwd)
+for tool in Xvfb xdotool pulseaudio pactl; do
+  command -v "$tool" >/dev/null || { echo "nowrites: $tool is not installed" >&2; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  # The screen as it was, for a look at what went wrong.
+  command -v import >/dev/null && import -window root "${TMPDIR:-/tmp}/nowrites-failure.png" 2>/dev/null &&
+    echo "screen: ${TMPDIR:-/tmp}/nowrites-failure.png" >&2
+  exit 1
+}
+
+home=$work/home data=$work/data runtime=$work/runtime
+mkdir -p "$home" "$data" "$runtime" "$work/pulse-home"
+chmod 700 "$runtime"
+for f in mascot.bmp maru1.bmp batu1.bmp maru1.wav batu1.wav p.wav; do
+  cp "$bin/$f" "$data/" || fail "no $f in $bin"
+done
+printf 'たしざん\n2\n3＋4\n7\n5＋5\n10\n' >"$data/mondai.txt"
+chmod -R a-w "$data"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+# Only what a desktop session gives a program: a display, a runtime folder
+# (with the sound server in it) and a home; no XDG folders of their own.
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME QT_QPA_PLATFORM
+export DISPLAY=:$(cat "$work/display") XDG_RUNTIME_DIR=$runtime
+HOME=$work/pulse-home pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
+  --load=module-native-protocol-unix --load="module-null-sink sink_name=nullsink" \
+  >"$work/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do HOME=$work/pulse-home pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+export HOME=$home
+touch "$work/start"
+
+# The program's window, once it is shown.
+window_of() { # pid
+  local w=
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)
+    [[ -n $w ]] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
+keys() { xdotool type --delay 50 "$1"; xdotool key Return; sleep 0.5; }
+
+# program: start button (or the answer box), end button, then the answers
+declare -A start=([permo8]="348 172" [permo7]="336 407" [permo3]="236 459" [permo5]="138 421"
+                  [permo4]="140 387" [permo1]="103 408")
+declare -A end=([permo8]="569 696" [permo7]="628 407" [permo3]="585 459" [permo5]="355 421"
+                [permo4]="588 387" [permo1]="616 408")
+
+for program in permo8 permo7 permo3 permo5 permo4 permo1; do
+  (cd "$data" && exec "$bin/$program") >"$work/$program.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  w=$(window_of "$pid") || fail "$program shows no window"
+  sleep 0.5
+  click "$w" ${start[$program]}
+  if [[ $program == permo1 ]]; then
+    # The real open dialog: its file-name box holds *.txt; a name replaces it.
+    for _ in $(seq 50); do
+      dialog=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$w" | head -1)
+      [[ -n $dialog ]] && break
+      sleep 0.1
+    done
+    [[ -n $dialog ]] || fail "permo1 shows no open dialog"
+    sleep 0.5
+    xdotool key ctrl+a
+    keys mondai.txt
+    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qvx "$w" &&
+      fail "permo1's open dialog did not take the file"
+  fi
+  for answer in 7 8 10 12; do
+    keys "$answer"
+    [[ $program == permo3 ]] && { keys 1; keys 2; }
+  done
+  click "$w" ${end[$program]}
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$program did not end by its end button"
+  wait "$pid" 2>/dev/null
+done
+
+# Files, and folders left empty, that are new or changed since the start.
+written=$(cd "$work" && find home data -newer start \( ! -type d -o -empty \) \
+          ! -path 'home/.config/pulse/*' ! -path 'home/.config/pulse' -print)
+if [[ -n $written ]]; then
+  echo "FAIL: written by the programs:" >&2
+  echo "$written" >&2
+  for f in $written; do [[ -f $work/$f ]] && { echo "--- $f" >&2; head -c 2000 "$work/$f" >&2; }; done
+  exit 1
+fi
+echo "nowrites: the six programs wrote nothing under the home or the working folder"

@@ -4,6 +4,7 @@
 #include "kit/error.h"
 #include "kit/help.h"
 #include "kit/perA7.h"
+#include "kit/sound.h"
 #include "kit/value1.h"
 #include "testsupport.h"
 
@@ -16,10 +17,16 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
+#include <QtEndian>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
 
 namespace monkey {
 
@@ -63,7 +70,8 @@ const QStringList kImeTexts = {QStringLiteral("１２"), QStringLiteral("３．�
 // Texts of the errors the kit raises on purpose; any other error box comes
 // from an exception the drills do not mean to raise.
 const QRegularExpression kExpectedError(
-    QStringLiteral("^(ファイル .+ は開けません。|サウンドファイル .+ を開けません。|音を出す装置が見つかりません。"
+    QStringLiteral("^(ファイル .+ は開けません。|サウンドファイル .+ を開けません。|サウンドファイル .+ を再生できません。"
+                   "|音を出す装置が見つかりません。"
                    "|'.*' は整数ではありません$|プリンタ |PDF ファイル |ファイル .+ を読めません。"
                    "|ファイルを読めません。|文字コード )"),
     QRegularExpression::DotMatchesEverythingOption);
@@ -117,8 +125,9 @@ public:
             .arg(event)
             .arg(events)
             .arg(m_faulty ? QStringLiteral("faulty") : QStringLiteral("clean"),
-                 m_faulty ? QStringLiteral(" (missing: %1; failing sounds: %2)")
-                                .arg(m_missing.join(u' '), m_sounds ? m_sounds->failing.join(u' ') : QString())
+                 m_faulty ? QStringLiteral(" (missing or damaged: %1; failing sounds: %2)")
+                                .arg(m_missing.join(u' '),
+                                     m_sounds ? m_sounds->failing.join(u' ') : QStringLiteral("none, real sound output"))
                           : QString(),
                  m_log.join(QStringLiteral("\n  ")));
     }
@@ -152,6 +161,7 @@ private:
     void click(QWidget *w);
     void writeProblemFiles();
     void toggleFeedbackFile();
+    void damageSound(const QString &name, const QString &path);
     void chooseFailingSounds();
 
     const Program &m_program;
@@ -465,19 +475,69 @@ void Monkey::writeProblemFiles()
 
 void Monkey::chooseFailingSounds()
 {
+    if (!m_sounds)
+        return;
     m_sounds->failing.clear();
     for (const QString &s : kSounds)
         if (chance(0.15))
             m_sounds->failing.append(s);
 }
 
+// A damaged sound in the file's place, in one of the forms that once froze a
+// program or that the player must refuse: cut short, sizes of a streamed file,
+// a junk format, a format that cannot play, no data, a FIFO, a folder.
+void Monkey::damageSound(const QString &name, const QString &path)
+{
+    QFile asset(QDir(QStringLiteral(DRILL_ASSETS_DIR)).filePath(name));
+    QByteArray bytes = asset.open(QIODevice::ReadOnly) ? asset.readAll() : QByteArray();
+    auto put32 = [&](int at, quint32 v) {
+        if (bytes.size() >= at + 4)
+            qToLittleEndian(v, bytes.data() + at);
+    };
+    static const char *const forms[] = {"cut to half", "streamed sizes", "20 bytes", "junk fmt",
+                                        "float",       "header only",    "FIFO",     "folder"};
+    const int form = below(8);
+    switch (form) {
+    case 0: bytes.truncate(bytes.size() / 2); break;
+    case 1: put32(4, 0xFFFFFFFF); put32(40, 0xFFFFFFFF); break;
+    case 2: bytes.truncate(20); break;
+    case 3:
+        for (int i = 20; i < 36 && i < bytes.size(); ++i)
+            bytes[i] = char(below(256));
+        break;
+    case 4: put32(20, 0x00010003); break; // the format tag of 32-bit float, one channel
+    case 5: bytes.truncate(44); put32(40, 0); break;
+    default: break;
+    }
+    if (form == 6)
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    else if (form == 7)
+        QDir().mkdir(path);
+    else {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    m_missing.append(name);
+    note(QStringLiteral("%1 damaged: %2").arg(name, QLatin1StringView(forms[form])));
+}
+
 void Monkey::toggleFeedbackFile()
 {
-    const QString name = pick(kFeedbackFiles);
+    // The sounds half the time: their damaged forms are many.
+    const QString name = chance(0.5) ? pick(kSounds) : pick(kFeedbackFiles);
     const QString path = QDir(m_dir->path()).filePath(name);
-    if (QFile::exists(path)) {
+    const QFileInfo there(path);
+    if (there.exists() && !m_missing.contains(name) && kSounds.contains(name) && chance(0.7)) {
         QFile::remove(path);
-        m_missing.append(name);
+        damageSound(name, path);
+    } else if (there.exists()) {
+        if (there.isDir())
+            QDir().rmdir(path);
+        else
+            QFile::remove(path);
+        if (!m_missing.contains(name))
+            m_missing.append(name);
         note(QStringLiteral("%1 taken away").arg(name));
     } else {
         QFile::copy(QDir(QStringLiteral(DRILL_ASSETS_DIR)).filePath(name), path);
@@ -505,7 +565,11 @@ QString Monkey::openWorld()
     writeProblemFiles();
     m_dialogs = std::make_unique<MonkeyDialogs>(*this);
     m_dialogs->onModal = [this](QDialog *d) { answerNumberDialog(d); };
-    m_sounds = std::make_unique<testsupport::SoundRecorder>();
+    // Some faulty worlds play through the real sound output, so that a sound
+    // file that hangs the player freezes the run (and the watchdog reports it).
+    kit::SoundPlayer::forgetMissingDevice();
+    if (!m_faulty || chance(0.6))
+        m_sounds = std::make_unique<testsupport::SoundRecorder>();
     if (m_faulty)
         chooseFailingSounds();
     m_canvas = std::make_unique<testsupport::RecordingCanvas>();
@@ -614,7 +678,8 @@ QString Monkey::step()
     }
     m_dialogs->shown.clear();
     m_dialogs->openFilters.clear();
-    m_sounds->played.clear();
+    if (m_sounds)
+        m_sounds->played.clear();
     m_canvas->pages.clear();
     if (m_canvas->open)
         return QStringLiteral("a printed page was left open");
@@ -639,6 +704,51 @@ QString Monkey::step()
 
 // For a crash the test cannot report itself: the seed and the last events.
 Monkey *g_running = nullptr;
+
+// A frozen main thread cannot report itself either: this thread aborts the run
+// with the seed and the event that did not come back.
+class Watchdog {
+public:
+    static constexpr int kSeconds = 30;
+    Watchdog(const char *program, quint64 seed)
+        : m_thread([this, program, seed] {
+              std::unique_lock lock(m_mutex);
+              qint64 seen = -1;
+              while (!m_stop) {
+                  if (m_wake.wait_for(lock, std::chrono::seconds(kSeconds), [this] { return m_stop; }))
+                      break;
+                  const qint64 now = event.load();
+                  if (now == seen) {
+                      std::fprintf(stderr,
+                                   "monkey %s frozen: event %lld did not come back within %d s "
+                                   "(replay: MONKEY_SEED=%llu MONKEY_TRACE=1)\n",
+                                   program, static_cast<long long>(now), kSeconds,
+                                   static_cast<unsigned long long>(seed));
+                      std::fflush(stderr);
+                      std::abort();
+                  }
+                  seen = now;
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    std::atomic<qint64> event{0};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 void onTerminate()
 {
@@ -670,10 +780,12 @@ void run(const Program &program)
     const auto previous = std::set_terminate(onTerminate);
     QElapsedTimer clock;
     clock.start();
+    Watchdog watchdog(program.name, seed);
     QString failure = monkey.openWorld();
     qint64 done = 0;
     while (failure.isEmpty() && done < events) {
         ++done;
+        watchdog.event = done;
         failure = monkey.step();
     }
     const QString message = failure.isEmpty() ? QString() : monkey.report(done, events, failure);

@@ -46,21 +46,26 @@ bool KeyRepeat::isRepeat(Kind kind, int key, unsigned long timestamp, bool flagg
     constexpr unsigned long kStaleMs = 2000;
     State &st = state(key);
     if (kind == Kind::Press) {
-        const bool repeat = flagged || (st.releaseSeen && st.releaseTime == timestamp) ||
-                            (st.down && timestamp - st.pressTime < kStaleMs);
+        // The release of this repeat came first, with the same time.
+        const bool paired = st.releaseSeen && st.releaseTime == timestamp;
+        const bool repeat = flagged || paired || (st.down && timestamp - st.pressTime < kStaleMs);
         st.down = true;
         st.pressTime = timestamp;
         st.pressRepeated = repeat;
-        st.releaseSeen = false;
+        st.pressPaired = paired;
         return repeat;
     }
-    // The press of a repeat came first: its release bears the same time.
-    const bool repeat = flagged || (st.down && st.pressRepeated && st.pressTime == timestamp);
-    if (!repeat) {
+    // The press of a repeat came first: its release bears the same time. Once
+    // the press has its release, a further one at that time (the key let go in
+    // the same millisecond) is real.
+    const bool repeat =
+        flagged || (st.down && st.pressRepeated && !st.pressPaired && st.pressTime == timestamp);
+    if (repeat)
+        st.pressPaired = true;
+    else
         st.down = false;
-        st.releaseSeen = true;
-        st.releaseTime = timestamp;
-    }
+    st.releaseSeen = true;
+    st.releaseTime = timestamp;
     return repeat;
 }
 
@@ -96,19 +101,22 @@ public:
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto *ke = static_cast<QKeyEvent *>(event);
-            // Untimed events carry all there is to know in their flag.
-            if (ke->timestamp() == 0 || g_last.event != event || g_last.type != event->type() ||
-                g_last.timestamp != ke->timestamp()) {
+            // A key from the window system reaches its window first: there it
+            // is always new (two keys in a row may share an address, a type
+            // and a time). Untimed events carry all there is to know in their
+            // flag.
+            if (!watched->isWidgetType() || ke->timestamp() == 0 || g_last.event != event ||
+                g_last.type != event->type() || g_last.timestamp != ke->timestamp()) {
                 const int key = ke->nativeScanCode() ? int(ke->nativeScanCode()) : ke->key();
                 const auto kind = event->type() == QEvent::KeyPress ? KeyRepeat::Kind::Press
                                                                     : KeyRepeat::Kind::Release;
                 g_last = {event, event->type(), ke->timestamp(),
                           m_repeat.isRepeat(kind, key, ke->timestamp(), ke->isAutoRepeat())};
             }
-            // A button presses itself on Enter: an Enter held over from an
-            // answer box, or held on the button, presses it at most once.
-            if (g_last.repeat && event->type() == QEvent::KeyPress && isEnter(ke) &&
-                qobject_cast<QAbstractButton *>(watched))
+            // A held Enter acts once, where it went down: its repeats reach
+            // no widget, neither the box that judged (which would judge or
+            // click again) nor the box or button the focus has moved on to.
+            if (g_last.repeat && event->type() == QEvent::KeyPress && isEnter(ke) && watched->isWidgetType())
                 return true;
             break;
         }

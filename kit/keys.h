@@ -28,7 +28,8 @@ struct KeyHandlers {
 // Attaches the handlers to a box. Key-up ignores the releases that X11 sends
 // between the repeats of a held key, so a held key is one release at the end.
 // An error in the key-down handler ends the key there (no character follows).
-// The first call also installs the application's key-repeat filter.
+// The first call also installs the application's key-repeat filter, through
+// which a held Enter acts once: its repeats reach no widget at all.
 void onKeys(QWidget *box, KeyHandlers handlers);
 
 // Tells the presses and releases of a held key's auto-repeat from real ones.
@@ -55,6 +56,7 @@ private:
         bool down = false;
         unsigned long pressTime = 0;
         bool pressRepeated = false;
+        bool pressPaired = false; // the last press has met its repeat's release
         bool releaseSeen = false;
         unsigned long releaseTime = 0;
     };
@@ -70,7 +72,8 @@ private:
 // application's filter classified it (or as Qt flagged it).
 bool isRepeat(const QKeyEvent *event);
 
-// True while a key-down handler runs for a repeat of a held key.
+// True while the key-down or key-press handler of a box runs for a repeat of
+// a held key.
 bool keyDownIsRepeat();
 
 // The Enter gate: a box judges on Enter only if a key was released in it since

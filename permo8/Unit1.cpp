@@ -96,7 +96,9 @@ void TForm2::Button1Click()
 
 void TForm2::Edit3KeyPress(QChar &key)
 {
-    if (key == QChar(kit::VK_RETURN))
+    // A held Enter clicks once: its repeats would judge the next problem's
+    // empty box.
+    if (key == QChar(kit::VK_RETURN) && !kit::keyDownIsRepeat())
         Button1Click();
 }
 

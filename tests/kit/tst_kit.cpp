@@ -28,6 +28,7 @@
 #include <QAudioSink>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <memory>
 
 using namespace testsupport;
@@ -76,11 +77,14 @@ void sendKey(QWidget *w, QEvent::Type type, int key, const QString &text, bool a
     QApplication::sendEvent(w, &e);
 }
 
-// Plays a sequence of timed key events as an X server delivers them, written
-// as "dE@1000" (Enter down at 1000 ms), "u5@1040" (5 up), with a trailing "r"
-// where Qt has flagged the event as auto-repeat.
-void playX(QWidget *w, const QString &sequence)
+// Plays a sequence of timed key events as an X server delivers them, to the
+// window of the widget with the focus, written as "dE@1000" (Enter down at
+// 1000 ms), "u5@1040" (5 up), with a trailing "r" where Qt has flagged the
+// event as auto-repeat.
+void playX(QWidget *focused, const QString &sequence)
 {
+    QCOMPARE_EQ(QApplication::focusWidget(), focused);
+    QWindow *w = focused->window()->windowHandle();
     for (const QString &step : sequence.split(u' ', Qt::SkipEmptyParts)) {
         const bool press = step.startsWith(u'd');
         const bool enter = step.at(1) == u'E';
@@ -314,6 +318,16 @@ private slots:
             << QStringLiteral("d5@100 u5@180 dE@1000 uE@1660r dE@1660r uE@1700 dE@1700 "
                               "uE@1740r dE@1740r dE@1780 uE@1780 uE@1900") + next
             << 2;
+        // The key let go in the millisecond of the last repeat.
+        QTest::newRow("let go with the last repeat, release first")
+            << QStringLiteral("d5@100 u5@180 dE@1000 uE@1660 dE@1660 uE@1700 dE@1700 uE@1700") + next
+            << 2;
+        QTest::newRow("let go with the last repeat, flagged")
+            << QStringLiteral("d5@100 u5@180 dE@1000 uE@1660r dE@1660r uE@1700r dE@1700r uE@1700") + next
+            << 2;
+        QTest::newRow("let go with the last repeat, press first")
+            << QStringLiteral("d5@100 u5@180 dE@1000 dE@1660 uE@1660 dE@1700 uE@1700 uE@1700") + next
+            << 2;
         QTest::newRow("presses alone")
             << QStringLiteral("d5@100 u5@180 dE@1000 dE@1660 dE@1700 dE@1740 uE@1800") + next << 2;
         // xdotool's key strokes put a press and its release in one millisecond.
@@ -338,22 +352,29 @@ private slots:
                                          ++judgements;
                                  },
                              .keyUp = [&](int) { gate.released(); }});
+        w.box1->setFocus();
         playX(w.box1, sequence);
         QCOMPARE(judgements, judged);
     }
 
-    // The last answer moves the focus to a button while Enter is still held:
-    // the repeats must not press it; a new Enter on it does.
-    void heldEnterDoesNotPressTheNextButton_data()
+    // Enter moves the focus on (to the next box, or to a button when the
+    // last answer ends the set) while the key is still held: the repeats must
+    // do nothing there; a new Enter does.
+    void heldEnterActsOnlyWhereItWentDown_data()
     {
+        QTest::addColumn<bool>("toButton");
         QTest::addColumn<bool>("releaseFirst");
         QTest::addColumn<bool>("flagged");
-        QTest::newRow("release first, unflagged") << true << false;
-        QTest::newRow("press first, unflagged") << false << false;
-        QTest::newRow("flagged") << true << true;
+        for (bool toButton : {true, false}) {
+            const char *to = toButton ? "to a button" : "to a box";
+            QTest::addRow("%s, release first, unflagged", to) << toButton << true << false;
+            QTest::addRow("%s, press first, unflagged", to) << toButton << false << false;
+            QTest::addRow("%s, flagged", to) << toButton << true << true;
+        }
     }
-    void heldEnterDoesNotPressTheNextButton()
+    void heldEnterActsOnlyWhereItWentDown()
     {
+        QFETCH(bool, toButton);
         QFETCH(bool, releaseFirst);
         QFETCH(bool, flagged);
         PadWindow w;
@@ -361,22 +382,26 @@ private slots:
         QPushButton *button = kit::makeButton(&w.window, {240, 10, 80, 30}, QStringLiteral("つぎ"),
                                               QFont());
         button->show();
-        int clicks = 0;
-        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        QWidget *next = toButton ? static_cast<QWidget *>(button) : w.box2;
+        int acted = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++acted; });
+        kit::onKeys(w.box2, {.keyDown = [&](int &key) {
+                                 if (key == kit::VK_RETURN)
+                                     ++acted;
+                             }});
         kit::onKeys(w.box1, {.keyDown = [&](int &key) {
                                  if (key == kit::VK_RETURN)
-                                     button->setFocus();
+                                     next->setFocus();
                              }});
         w.box1->setFocus();
-        const QString held = heldEnter(releaseFirst, flagged);
-        const QStringList steps = held.split(u' ');
-        // The first three steps reach the box; the press moves the focus.
+        const QStringList steps = heldEnter(releaseFirst, flagged).split(u' ');
+        // The first three steps reach the first box; its Enter moves the focus.
         playX(w.box1, steps.mid(0, 3).join(u' '));
-        QCOMPARE(QApplication::focusWidget(), button);
-        playX(button, steps.mid(3).join(u' '));
-        QCOMPARE(clicks, 0);
-        playX(button, QStringLiteral("dE@3000 uE@3100"));
-        QCOMPARE(clicks, 1);
+        QCOMPARE(QApplication::focusWidget(), next);
+        playX(next, steps.mid(3).join(u' '));
+        QCOMPARE(acted, 0);
+        playX(next, QStringLiteral("dE@3000 uE@3100"));
+        QCOMPARE(acted, 1);
     }
 
     void keyCodes_data()

@@ -427,15 +427,22 @@ private slots:
 
         QTest::keyPress(focus(), Qt::Key_Return); // judged: wrong
         QCOMPARE(form->Edit11->text(), kWrong);
+        QCOMPARE(focus(), form->Edit7);
+        const QStringList judged = sounds->played;
         for (int i = 0; i < 4; ++i) {
             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
             QApplication::sendEvent(focus(), &repeat);
         }
-        QCOMPARE(sounds->played.count(QStringLiteral("batu1.wav")), 1);
-        // The repeats walked on through the boxes and back to the numerator.
-        QCOMPARE(focus(), form->Edit9);
-        QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
+        // The held key's repeats reach nothing in the box the judgement moved
+        // the focus to: no walk through the boxes, no click, the picture stays.
+        QCOMPARE(sounds->played, judged);
+        QCOMPARE(focus(), form->Edit7);
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("batu1.bmp"));
         QTest::keyRelease(focus(), Qt::Key_Return);
+        form->Edit9->setFocus();
+        key(Qt::Key_Return); // nothing released in the numerator box since the judgement
+        QCOMPARE(sounds->played.count(QStringLiteral("batu1.wav")), 1);
+        QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
         key(Qt::Key_Return); // released since: judged again
         QCOMPARE(sounds->played.count(QStringLiteral("batu1.wav")), 2);
         QCOMPARE(focus(), form->Edit7);

@@ -158,6 +158,27 @@ private slots:
         QVERIFY(form->ayamarif);
     }
 
+    // A held Enter after a right answer: its repeats reach the next problem's
+    // empty box, which must not be judged (an error box for the empty text).
+    void heldEnterJudgesOnce()
+    {
+        open();
+        pickKind(1, true); // 10 - 1 = 9, then 10 - 2 = 8
+        typeText(form->Edit8, QStringLiteral("9"));
+        QTest::keyPress(form->Edit8, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier);
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+        }
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(sounds->played, QStringList{QStringLiteral("maru1.wav")});
+        QVERIFY(dialogs->shown.isEmpty());
+        QCOMPARE(form->Edit6->text(), QStringLiteral("2"));
+        answer(QStringLiteral("8")); // a new Enter judges
+        QCOMPARE(sounds->played.count(QStringLiteral("maru1.wav")), 2);
+    }
+
     void firstTryRuleAndRate()
     {
         // Two misses on problem 3 of a 9-problem set cost one point: 800 div 9 = 88.

@@ -2,6 +2,7 @@
 
 #include "kit/dialogs.h"
 #include "kit/error.h"
+#include "kit/feedback.h"
 #include "kit/help.h"
 #include "kit/perA7.h"
 #include "kit/sound.h"
@@ -155,7 +156,7 @@ private:
     void sendKey(QWidget *target, QEvent::Type type, const Key &k, bool autoRepeat);
 
     void keyStroke();
-    void heldKey();
+    QString heldKey(); // what went wrong, or a null text
     void inputMethodText();
     void keypadTap(kit::TouchKeyboard *pad, bool allowDigits = true, bool allowEnter = true);
     void click(QWidget *w);
@@ -171,6 +172,7 @@ private:
 
     // The world of one window, made afresh at every opening.
     bool m_faulty = false;
+    unsigned long m_clock = 1000; // the X server's time of the timed key events, in ms
     QStringList m_missing;
     std::unique_ptr<testsupport::FeedbackDir> m_dir;
     std::unique_ptr<MonkeyDialogs> m_dialogs;
@@ -389,18 +391,61 @@ void Monkey::keyStroke()
     }
 }
 
-void Monkey::heldKey()
+QString Monkey::heldKey()
 {
-    // X11 sends a held key as release+press pairs marked as repeats.
+    // An X server sends a held key as release+press pairs that share a
+    // timestamp; Qt flags them as repeats only when it sees both at once, so
+    // they come flagged or not, the release first or (seldom) the press. Half
+    // the time they come as a real server's do: timed, to the window, which
+    // hands them to the focused widget.
     const Key k = chance(0.6) ? Key{Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, "Enter"} : randomKey();
     const int repeats = 1 + below(6);
-    note(QStringLiteral("held %1 x%2 in %3").arg(QLatin1StringView(k.name)).arg(repeats).arg(nameOf(focus())));
-    sendKey(focus(), QEvent::KeyPress, k, false);
+    const bool timed = chance(0.5);
+    const bool flagged = !timed || chance(0.3);
+    const bool pressFirst = timed && chance(0.2);
+    note(QStringLiteral("held %1 x%2 in %3 (%4)")
+             .arg(QLatin1StringView(k.name))
+             .arg(repeats)
+             .arg(nameOf(focus()),
+                  timed ? QStringLiteral("timed, %1, %2")
+                              .arg(flagged ? QStringLiteral("flagged") : QStringLiteral("unflagged"),
+                                   pressFirst ? QStringLiteral("press first") : QStringLiteral("release first"))
+                        : QStringLiteral("untimed")));
+    auto judgements = [this] {
+        return m_sounds ? m_sounds->played.count(kit::kRightSound) + m_sounds->played.count(kit::kWrongSound) : 0;
+    };
+    auto boxes = [this] { return m_dialogs->shown.size() + m_dialogs->openFilters.size(); };
+    auto send = [&](QEvent::Type type, bool repeat) {
+        if (!timed)
+            return sendKey(focus(), type, k, repeat);
+        QKeyEvent event(type, k.code, type == QEvent::KeyPress ? k.modifiers : Qt::NoModifier, k.text,
+                        repeat && flagged);
+        event.setTimestamp(m_clock);
+        QWidget *w = focus();
+        QApplication::sendEvent(w->window()->windowHandle() ? static_cast<QObject *>(w->window()->windowHandle())
+                                                            : w,
+                                &event);
+    };
+    m_clock += 1000;
+    send(QEvent::KeyPress, false);
+    // What the press did is its own; its repeats must add nothing.
+    const qsizetype judgedBefore = judgements();
+    const qsizetype boxesBefore = boxes();
+    m_clock += 500;
     for (int i = 0; i < repeats; ++i) {
-        sendKey(focus(), QEvent::KeyRelease, k, true);
-        sendKey(focus(), QEvent::KeyPress, k, true);
+        m_clock += 30;
+        send(pressFirst ? QEvent::KeyPress : QEvent::KeyRelease, true);
+        send(pressFirst ? QEvent::KeyRelease : QEvent::KeyPress, true);
     }
-    sendKey(focus(), QEvent::KeyRelease, k, false);
+    m_clock += 40;
+    send(QEvent::KeyRelease, false);
+    if (k.code != Qt::Key_Return)
+        return QString();
+    if (judgements() > judgedBefore)
+        return QStringLiteral("a held Enter's repeats judged %1 times").arg(judgements() - judgedBefore);
+    if (boxes() > boxesBefore)
+        return QStringLiteral("a held Enter's repeats opened %1 boxes or dialogs").arg(boxes() - boxesBefore);
+    return QString();
 }
 
 void Monkey::inputMethodText()
@@ -610,6 +655,7 @@ QString Monkey::step()
     m_event.clear();
     QWidget *restart = nullptr;
     bool ended = false;
+    QString held;
     try {
         if (m_faulty && chance(0.02))
             toggleFeedbackFile();
@@ -619,7 +665,7 @@ QString Monkey::step()
         if (r < 32) {
             keyStroke();
         } else if (r < 38) {
-            heldKey();
+            held = heldKey();
         } else if (r < 42) {
             inputMethodText();
         } else if (r < 60) {
@@ -667,6 +713,8 @@ QString Monkey::step()
         m_log.removeFirst();
     if (m_trace)
         std::fprintf(stderr, "%s\n", qPrintable(m_log.last()));
+    if (!held.isEmpty())
+        return held;
 
     bool errorBox = false;
     for (const testsupport::Shown &s : std::as_const(m_dialogs->shown)) {

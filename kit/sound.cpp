@@ -3,20 +3,25 @@
 #include "kit/dialogs.h"
 #include "kit/error.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMediaDevices>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -30,8 +35,34 @@ SoundPlayer::Recorder &recorder()
     return r;
 }
 
-// The box about a missing output device has been shown in this program run.
+// The box about a missing output device has been shown in this program run
+// (read and written on the main thread only).
 bool g_toldNoOutput = false;
+
+// The threads that play sounds, of all players. Each ends within a turn of
+// its loop (20 ms) of being cut off, and gives up on its own a few seconds
+// after a sound server stops answering. New sounds are skipped while this
+// many are alive, so that nothing piles them up.
+constexpr int kMaxPlaying = 4;
+std::atomic<int> g_playing{0};
+// A sound server was reached in this program run: failing to reach one later
+// means it went away, which is no news for the child at the keyboard.
+std::atomic<bool> g_everConnected{false};
+std::atomic<quint64> g_connected{0};
+std::atomic<quint64> g_bytes{0};
+
+// How long one turn of a sound's loop waits at most before it looks at its
+// cut-off flag again; how much the server keeps queued ahead of the speaker;
+// how long a server may take to answer before the sound is given up.
+constexpr int kTurnUsec = 20'000;
+constexpr pa_usec_t kQueueUsec = 100'000;
+constexpr std::chrono::seconds kPatience{5};
+
+// The failures of a connection that mean there is no server or no output.
+bool noServer(int error)
+{
+    return error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_NOENTITY || error == PA_ERR_INVALIDSERVER;
+}
 
 Error cannotOpen(const QString &shown, const QString &reason)
 {
@@ -204,29 +235,51 @@ WaveSound readWaveFile(const QString &absolutePath)
     return parseWave(bytes, shown);
 }
 
-SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent) {}
+// Cleared by the player's destructor under the lock, which a thread holds
+// only to post its message, never while it talks to the server.
+struct SoundPlayer::Link {
+    std::mutex mutex;
+    SoundPlayer *player = nullptr;
+};
 
-SoundPlayer::~SoundPlayer() { release(); }
+// One sound as its thread needs it. The samples are the thread's own
+// reference to them, so nothing the player does later can free them.
+struct SoundPlayer::Playback {
+    QByteArray samples;
+    pa_sample_spec spec;
+    QByteArray application;
+    QByteArray stream;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<Link> link;
+};
+
+SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent), m_link(std::make_shared<Link>())
+{
+    m_link->player = this;
+}
+
+SoundPlayer::~SoundPlayer()
+{
+    stop();
+    std::lock_guard lock(m_link->mutex);
+    m_link->player = nullptr;
+}
 
 void SoundPlayer::setRecorder(Recorder r) { recorder() = std::move(r); }
 
-void SoundPlayer::forgetMissingDevice() { g_toldNoOutput = false; }
-
-void SoundPlayer::stop() { release(); }
-
-void SoundPlayer::release()
+void SoundPlayer::forgetMissingDevice()
 {
-    if (!m_sink)
-        return;
-    // Stopping closes the stream at once without waiting for it to drain;
-    // after that the sink's own deletion has nothing left to wait for. It is
-    // deleted later, from the event loop, because deleting an audio sink runs
-    // the pending events, which must not happen inside a handler.
-    QAudioSink *sink = std::exchange(m_sink, nullptr);
-    sink->disconnect(this);
-    sink->stop();
-    sink->setParent(nullptr);
-    sink->deleteLater();
+    g_toldNoOutput = false;
+    g_everConnected = false;
+}
+
+SoundPlayer::OutputCounts SoundPlayer::outputCounts() { return {g_connected.load(), g_bytes.load()}; }
+
+void SoundPlayer::stop()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    m_cancel.reset();
 }
 
 void SoundPlayer::noOutput()
@@ -248,36 +301,154 @@ void SoundPlayer::play(const QString &bareName)
         recorder()(bareName);
         return;
     }
-    // The device is looked up at every sound: the sound server may have gone
-    // away or come back since the last one.
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return noOutput();
-    // A fresh sink each time, playing from memory that the player owns: no
-    // file stays open and nothing is loaded in the background.
-    // Made without a parent: Qt 6.4 hangs the sink's back end on the parent
-    // given here, which would then delete it a second time.
-    m_sink = new QAudioSink(device, m_sound.format);
-    m_sink->setParent(this);
-    auto *buffer = new QBuffer(m_sink);
-    buffer->setData(m_sound.samples);
-    buffer->open(QIODevice::ReadOnly);
-    // A device that is listed but does not take the stream (its sound server
-    // has gone away) leaves the answer silent, as a sound cut off would.
-    m_sink->start(buffer);
-    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState)
-        return release();
-    // A stream lost later with the sound server is given up; the next sound
-    // makes a new one. Queued: the sink may report from the sound server's
-    // thread, and is never released inside its own calls.
-    const QPointer<QAudioSink> sink(m_sink);
-    connect(
-        m_sink, &QAudioSink::stateChanged, this,
-        [this, sink] {
-            if (sink && sink == m_sink && sink->state() == QAudio::StoppedState && sink->error() != QAudio::NoError)
-                release();
-        },
-        Qt::QueuedConnection);
+    startOutput(bareName);
+}
+
+void SoundPlayer::startOutput(const QString &bareName)
+{
+    pa_sample_spec spec{};
+    switch (m_sound.format.sampleFormat()) {
+    case QAudioFormat::UInt8: spec.format = PA_SAMPLE_U8; break;
+    case QAudioFormat::Int16: spec.format = PA_SAMPLE_S16NE; break;
+    // 24-bit files arrive here widened to 32 bits.
+    case QAudioFormat::Int32: spec.format = PA_SAMPLE_S32NE; break;
+    default: return;
+    }
+    spec.rate = uint32_t(m_sound.format.sampleRate());
+    spec.channels = uint8_t(m_sound.format.channelCount());
+
+    if (g_playing.fetch_add(1) >= kMaxPlaying) {
+        g_playing.fetch_sub(1);
+        return;
+    }
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    QString application = QCoreApplication::applicationName();
+    if (application.isEmpty())
+        application = QStringLiteral("permo");
+    auto playback = std::make_shared<const Playback>(
+        Playback{m_sound.samples, spec, application.toUtf8(), bareName.toUtf8(), m_cancel, m_link});
+    try {
+        std::thread(run, std::move(playback)).detach();
+    } catch (const std::system_error &) {
+        g_playing.fetch_sub(1); // no thread to be had: this sound stays silent
+    }
+}
+
+// The thread of one sound. It runs a PulseAudio main loop of its own, one
+// turn of at most 20 ms at a time, so that it sees the cut-off flag at once
+// whatever the server does: connects, writes the samples as the server asks
+// for them, waits until they have played and disconnects, which ends the
+// stream on the server at once when the sound was cut off. A server that
+// goes away ends the sound quietly; one that stops answering is given up
+// after a few seconds. No failure is reported but the first "none there" of
+// the program run.
+void SoundPlayer::run(std::shared_ptr<const Playback> p)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ended = qScopeGuard([] { g_playing.fetch_sub(1); });
+    pa_mainloop *loop = pa_mainloop_new();
+    if (!loop)
+        return;
+    const auto freeLoop = qScopeGuard([loop] { pa_mainloop_free(loop); });
+    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), p->application.constData());
+    if (!context)
+        return;
+    const auto closeContext = qScopeGuard([context] {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    });
+
+    // One turn of the loop; false when the sound is to end: cut off, past its
+    // time, or the loop itself failed.
+    auto deadline = Clock::now() + kPatience;
+    auto turn = [&] {
+        if (p->cancel->load() || Clock::now() > deadline)
+            return false;
+        return pa_mainloop_prepare(loop, kTurnUsec) >= 0 && pa_mainloop_poll(loop) >= 0
+               && pa_mainloop_dispatch(loop) >= 0;
+    };
+    auto refused = [&](int error) {
+        if (!noServer(error) || g_everConnected.load())
+            return;
+        std::lock_guard lock(p->link->mutex);
+        if (SoundPlayer *player = p->link->player)
+            QMetaObject::invokeMethod(player, [player] { player->noOutput(); }, Qt::QueuedConnection);
+    };
+
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+        return refused(pa_context_errno(context));
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state))
+            return refused(pa_context_errno(context));
+        if (!turn())
+            return;
+    }
+
+    pa_stream *stream = pa_stream_new(context, p->stream.constData(), &p->spec, nullptr);
+    if (!stream)
+        return;
+    const auto freeStream = qScopeGuard([stream] { pa_stream_unref(stream); });
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(pa_usec_to_bytes(kQueueUsec, &p->spec));
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(-1);
+    if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
+        return refused(pa_context_errno(context));
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state))
+            return refused(pa_context_errno(context));
+        if (!turn())
+            return;
+    }
+    g_everConnected = true;
+    ++g_connected;
+
+    // From here the server has the sound's own length and a few seconds more.
+    const size_t size = size_t(p->samples.size());
+    deadline = Clock::now() + kPatience + std::chrono::microseconds(pa_bytes_to_usec(size, &p->spec));
+    auto alive = [&] {
+        return pa_context_get_state(context) == PA_CONTEXT_READY && pa_stream_get_state(stream) == PA_STREAM_READY;
+    };
+    const char *data = p->samples.constData();
+    for (size_t at = 0; at < size;) {
+        if (!alive())
+            return;
+        const size_t writable = pa_stream_writable_size(stream);
+        if (writable == size_t(-1))
+            return;
+        if (writable == 0) {
+            if (!turn())
+                return;
+            continue;
+        }
+        // Whole frames: the server asks for them, and the sound has only those.
+        const size_t n = qMin(writable, size - at);
+        if (pa_stream_write(stream, data + at, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return;
+        at += n;
+        g_bytes += n;
+    }
+    bool drained = false;
+    pa_operation *drain = pa_stream_drain(
+        stream, [](pa_stream *, int, void *done) { *static_cast<bool *>(done) = true; }, &drained);
+    if (!drain)
+        return;
+    const auto freeDrain = qScopeGuard([drain] {
+        if (pa_operation_get_state(drain) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(drain);
+        pa_operation_unref(drain);
+    });
+    while (!drained && alive())
+        if (!turn())
+            return;
 }
 
 } // namespace kit

@@ -1,15 +1,16 @@
 #pragma once
 // The invisible sound player of a window. play() opens the file by bare name
 // from the working directory every time, reads and checks the whole sound at
-// once, starts playing it from memory and returns without waiting; a new sound
-// cuts off the one before.
+// once, hands it to a thread of its own that plays it from memory through a
+// new connection to the sound server, and returns without waiting; a new
+// sound cuts off the one before.
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
-
-class QAudioSink;
+#include <memory>
 
 namespace kit {
 
@@ -41,12 +42,14 @@ public:
     ~SoundPlayer() override;
 
     // A file that cannot be opened or played raises kit::Error with the
-    // reason. A machine with no sound output is not an error of the file: the
-    // first time in a program run one error box says so, and the sound is
-    // skipped in silence, as it is when the sound server has gone away. The
-    // device is looked up anew and a new output made at every sound, so the
-    // sound comes back whenever the audio system offers a device again.
+    // reason. The sound server is not a matter of the file: every sound
+    // connects to it afresh, so a server that comes back is used again at the
+    // next sound. If no server has been reached yet in this program run, one
+    // error box says so, shown from the event loop shortly after play()
+    // returned; a server that goes away later, or hangs, only leaves the
+    // sounds silent. Nothing here ever waits for the server.
     void play(const QString &bareName);
+    // Cuts off the sound playing, if any.
     void stop();
 
     // The sound the last play() read and checked, whether or not there was a
@@ -62,12 +65,27 @@ public:
     // is told about again.
     static void forgetMissingDevice();
 
-private:
-    void noOutput();
-    void release();
+    // Test seam: what the players of this process have handed to sound
+    // servers so far: the sounds that got a connection, and the bytes of
+    // samples the servers took.
+    struct OutputCounts {
+        quint64 connected = 0;
+        quint64 bytes = 0;
+    };
+    static OutputCounts outputCounts();
 
-    QAudioSink *m_sink = nullptr;
+private:
+    struct Link;
+    struct Playback;
+    static void run(std::shared_ptr<const Playback> playback);
+    void startOutput(const QString &bareName);
+    void noOutput();
+
     WaveSound m_sound;
+    // Set to cut off the sound playing now; each sound gets a flag of its own.
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    // The way back from the players' threads; cleared when the player goes.
+    std::shared_ptr<Link> m_link;
 };
 
 } // namespace kit

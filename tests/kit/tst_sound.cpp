@@ -1,33 +1,42 @@
-// The sound player through the real audio output: damaged, odd, missing and
+// The sound player through a real sound server: damaged, odd, missing and
 // special files either play what they hold or give the error box, and none of
-// them freezes the program; a file is read anew at every sound; a machine
-// without an output device is told about once, the drill goes on in silence,
-// and a sound server that comes back is used again.
+// them freezes the program; a file is read anew at every sound and reaches the
+// server in its own format; a new sound cuts off the one before; a machine
+// without a sound server is told about once, the drill goes on in silence, and
+// a server that comes back, even after a long while, is used again; a server
+// that hangs never holds up the program.
 #include "kit/dialogs.h"
 #include "kit/error.h"
 #include "kit/feedback.h"
 #include "kit/sound.h"
 #include "testsupport.h"
 
-#include <QAudioSink>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace testsupport;
 
@@ -123,6 +132,9 @@ QByteArray randomBytes(int size, quint32 seed)
 
 const QByteArray kTone = tone(18000); // 0.41 s, like the right-answer sound
 const QByteArray kGood = wave(kTone);
+// Long enough to be seen on the sound server while it plays.
+const QByteArray kLongTone = tone(3 * 44100);
+const QByteArray kLong = wave(kLongTone);
 
 enum class Place { File, Fifo, Folder, Nothing };
 enum class Outcome { Plays, CannotOpen, CannotPlay };
@@ -134,7 +146,24 @@ void write(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-bool haveOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
+// Whether a sound server answers here, as pactl finds it; nothing when there
+// is no pactl to ask.
+std::optional<bool> serverAnswers()
+{
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    if (pactl.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(pactl, {QStringLiteral("info")});
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 const char *kChildVariable = "TST_SOUND_OWN_SERVER";
 
@@ -149,17 +178,173 @@ struct Drill {
     kit::Feedback feedback{&line, &image, &player};
     int counters = 0;
 
-    Drill()
+    explicit Drill(const QByteArray &sound = kGood)
     {
         QDir::setCurrent(dir.path());
         for (const char *picture : {"maru1.bmp", "batu1.bmp", "mascot.bmp"})
             QImage(8, 8, QImage::Format_RGB32).save(dir.filePath(QString::fromLatin1(picture)), "BMP");
-        write(dir.filePath(QStringLiteral("maru1.wav")), kGood);
-        write(dir.filePath(QStringLiteral("batu1.wav")), kGood);
+        write(dir.filePath(QStringLiteral("maru1.wav")), sound);
+        write(dir.filePath(QStringLiteral("batu1.wav")), sound);
     }
     void right() { kit::guard([&] { feedback.right(QStringLiteral("せいかい")); ++counters; }); }
     void wrong() { kit::guard([&] { feedback.wrong(QStringLiteral("ちがう")); ++counters; }); }
 };
+
+// A PulseAudio server of the test's own with a null sink, listening on the
+// given socket, looked at from outside with pactl.
+class OwnServer {
+public:
+    explicit OwnServer(QString socket)
+        : m_socket(std::move(socket)),
+          m_pulseaudio(QStandardPaths::findExecutable(QStringLiteral("pulseaudio"))),
+          m_pactl(QStandardPaths::findExecutable(QStringLiteral("pactl")))
+    {
+        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    ~OwnServer() { kill(); }
+    bool available() const { return !m_pulseaudio.isEmpty() && !m_pactl.isEmpty(); }
+
+    // Starts it and waits until it answers.
+    bool start()
+    {
+        QFile::remove(m_socket);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(m_pulseaudio, {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                                       QStringLiteral("--system=false"), QStringLiteral("-n"),
+                                       QStringLiteral("--load=module-native-protocol-unix socket=") + m_socket,
+                                       QStringLiteral("--load=module-null-sink sink_name=testsink")});
+        if (!m_process.waitForStarted())
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            if (pactl({QStringLiteral("info")}))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    // The playback streams the server has now, each as its name and sample
+    // format, e.g. "maru1.wav s16le 1ch 44100Hz".
+    QStringList streams() const
+    {
+        QByteArray out;
+        if (!pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &out))
+            return {QStringLiteral("(pactl failed)")};
+        QStringList streams;
+        QString name, spec;
+        auto flush = [&] {
+            if (!name.isEmpty() || !spec.isEmpty())
+                streams.append(name + u' ' + spec);
+            name.clear();
+            spec.clear();
+        };
+        for (const QByteArray &raw : out.split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1String("Sink Input #")))
+                flush();
+            else if (line.startsWith(QLatin1String("Sample Specification: ")))
+                spec = line.mid(22);
+            else if (line.startsWith(QLatin1String("media.name = \"")))
+                name = line.mid(14).chopped(1);
+        }
+        flush();
+        return streams;
+    }
+
+private:
+    bool pactl(const QStringList &args, QByteArray *out = nullptr) const
+    {
+        QProcess p;
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(m_pactl, QStringList{QStringLiteral("--server=unix:") + m_socket} + args);
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished();
+            return false;
+        }
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    QString m_socket;
+    QString m_pulseaudio;
+    QString m_pactl;
+    QTemporaryDir m_runtime;
+    QProcess m_process;
+};
+
+// A sound server that has gone deaf: it takes every connection on its socket
+// and never says a word. Closing it drops the connections.
+class MuteServer {
+public:
+    explicit MuteServer(const QString &socket)
+    {
+        const QByteArray path = QFile::encodeName(socket);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path || ::pipe(m_stop) != 0)
+            return;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 64) != 0)
+            return;
+        m_listening = true;
+        m_thread = std::thread([this] {
+            pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            while (::poll(fds, 2, -1) >= 0 && !(fds[1].revents & POLLIN)) {
+                if (fds[0].revents & POLLIN) {
+                    const int fd = ::accept(m_listener, nullptr, nullptr);
+                    if (fd >= 0) {
+                        m_accepted.push_back(fd);
+                        ++m_count;
+                    }
+                }
+            }
+        });
+    }
+    ~MuteServer()
+    {
+        if (m_thread.joinable()) {
+            (void)!::write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        for (int fd : m_accepted)
+            ::close(fd);
+        for (int fd : {m_listener, m_stop[0], m_stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool listening() const { return m_listening; }
+    int accepted() const { return m_count; }
+
+private:
+    int m_listener = -1;
+    int m_stop[2] = {-1, -1};
+    bool m_listening = false;
+    std::vector<int> m_accepted;
+    std::atomic<int> m_count{0};
+    std::thread m_thread;
+};
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 } // namespace
 
@@ -174,8 +359,12 @@ private slots:
     void everyFileComesBack_data();
     void everyFileComesBack();
     void replacedFilePlaysItsNewContent();
-    void noDeviceToldOnceAndTheDrillGoesOn();
+    void soundReachesTheServerAsItIs_data();
+    void soundReachesTheServerAsItIs();
+    void aNewSoundCutsTheOneBefore();
+    void noServerToldOnceThenUsedWhenItComes();
     void lostServerGoesSilentThenSoundsAgain();
+    void hungServerNeverBlocks();
 
 private:
     // Runs one test function of this program in a child whose sound server
@@ -266,26 +455,32 @@ void TestSound::everyFileComesBack()
 
     ScriptedDialogs dialogs;
     kit::SoundPlayer::forgetMissingDevice();
-    const bool output = haveOutput();
-    int sinksSeen = 0;
+    const std::optional<bool> output = serverAnswers();
+    if (!output)
+        QSKIP("pactl is needed to tell whether a sound server is there");
+    const QString noDevice = QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。");
+    int connected = 0;
     qint64 slowest = 0;
     {
-        Watchdog watchdog("the row \"" + QByteArray(QTest::currentDataTag()) + "\"", 15);
+        Watchdog watchdog("the row \"" + QByteArray(QTest::currentDataTag()) + "\"", 30);
         auto player = std::make_unique<kit::SoundPlayer>();
         for (const char *name : {"batu1.wav", "maru1.wav", "batu1.wav"}) {
+            const quint64 before = kit::SoundPlayer::outputCounts().connected;
             QElapsedTimer t;
             t.start();
-            kit::guard([&] { player->play(QString::fromLatin1(name)); });
+            const bool accepted = kit::guard([&] { player->play(QString::fromLatin1(name)); });
             slowest = qMax(slowest, t.elapsed());
             if (outcome == Outcome::Plays || name[0] == 'm')
                 QCOMPARE(player->lastSound().samples.size(), name[0] == 'm' ? kTone.size() : sampleBytes);
-            if (auto *sink = player->findChild<QAudioSink *>()) {
-                ++sinksSeen;
-                QCOMPARE(sink->error(), QAudio::NoError);
-                QCOMPARE(sink->format(), player->lastSound().format);
+            // Each sound that was accepted gets a connection of its own.
+            if (accepted && *output) {
+                QTRY_COMPARE_WITH_TIMEOUT(kit::SoundPlayer::outputCounts().connected, before + 1, 5000);
+                ++connected;
             }
             QTest::qWait(100);
         }
+        if (!*output)
+            QTRY_VERIFY(dialogs.texts().contains(noDevice));
         player.reset();
         QTest::qWait(50);
     }
@@ -296,13 +491,13 @@ void TestSound::everyFileComesBack()
     QStringList others = texts;
     for (const QString &e : fileErrors)
         others.removeOne(e);
-    QCOMPARE(others, output ? QStringList() : QStringList{QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。")});
+    QCOMPARE(others, *output ? QStringList() : QStringList{noDevice});
     if (outcome == Outcome::Plays) {
         QVERIFY2(fileErrors.isEmpty(), qPrintable(fileErrors.join(u'\n')));
-        QCOMPARE(sinksSeen, output ? 3 : 0);
+        QCOMPARE(connected, *output ? 3 : 0);
         return;
     }
-    QCOMPARE(sinksSeen, output ? 1 : 0);
+    QCOMPARE(connected, *output ? 1 : 0);
     QCOMPARE(fileErrors.size(), 2);
     const QString expected = QStringLiteral("サウンドファイル %1 を%2")
                                  .arg(QDir::toNativeSeparators(path),
@@ -334,101 +529,209 @@ void TestSound::replacedFilePlaysItsNewContent()
     player.play(QStringLiteral("maru1.wav"));
     QCOMPARE(player.lastSound().samples, other);
     QCOMPARE(player.lastSound().format.sampleRate(), 22050);
-    if (haveOutput()) {
-        auto *sink = player.findChild<QAudioSink *>();
-        QVERIFY(sink);
-        QCOMPARE(sink->format().sampleRate(), 22050);
-    }
 
     // Broken in its place: the error, and nothing of the sound before it.
     write(dir.filePath(QStringLiteral("maru1.wav")), kGood.left(30));
     QVERIFY_THROWS_EXCEPTION(kit::Error, player.play(QStringLiteral("maru1.wav")));
     QVERIFY(player.lastSound().samples.isEmpty());
-    QVERIFY(!player.findChild<QAudioSink *>());
 }
 
-// With no output device: one box in the program run, the counters move on
-// every answer; a file that cannot be played still stops the answer with its
-// box every time. Run in a child whose sound server address leads nowhere.
-void TestSound::noDeviceToldOnceAndTheDrillGoesOn()
+void TestSound::soundReachesTheServerAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("sampleBytes"); // as handed over, 24-bit widened to 32
+
+    QTest::newRow("8-bit stereo") << wave(QByteArray(22050 * 2, '\x90'), 1, 2, 22050, 8)
+                                  << QStringLiteral("u8 2ch 22050Hz") << 22050 * 2;
+    QTest::newRow("16-bit mono") << wave(tone(44100)) << QStringLiteral("s16le 1ch 44100Hz") << 44100 * 2;
+    QTest::newRow("24-bit stereo") << wave(QByteArray(48000 * 2 * 3, '\x11'), 1, 2, 48000, 24)
+                                   << QStringLiteral("s32le 2ch 48000Hz") << 48000 * 2 * 4;
+    QTest::newRow("32-bit mono") << wave(QByteArray(96000 * 4, '\x22'), 1, 1, 96000, 32)
+                                 << QStringLiteral("s32le 1ch 96000Hz") << 96000 * 4;
+}
+
+// A sound of one second in each format the files may have: the sound server
+// gets a stream named after the file in that format, takes every sample of
+// it, and the stream ends when the sound has played.
+// Run in a child with a sound server of its own.
+void TestSound::soundReachesTheServerAsItIs()
 {
     if (!qEnvironmentVariableIsSet(kChildVariable))
-        return runInChild("noDeviceToldOnceAndTheDrillGoesOn");
-    Watchdog watchdog("the missing device test", 60);
-    QVERIFY2(!haveOutput(), "a device answered with no sound server running");
-    Drill drill;
+        return runInChild("soundReachesTheServerAsItIs");
+    QFETCH(QByteArray, file);
+    QFETCH(QString, format);
+    QFETCH(int, sampleBytes);
+    Watchdog watchdog("the format test", 60);
+    OwnServer server(m_serverDir->filePath(QStringLiteral("native")));
+    if (!server.available())
+        QSKIP("no pulseaudio and pactl here to start a sound server with");
+    QVERIFY(server.start());
+
+    Drill drill(file);
+    const quint64 before = kit::SoundPlayer::outputCounts().bytes;
+    drill.player.play(QStringLiteral("maru1.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("maru1.wav ") + format}, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.streams().isEmpty(), 5000);
+    QCOMPARE(kit::SoundPlayer::outputCounts().bytes - before, quint64(sampleBytes));
+    QVERIFY(drill.dialogs.shown.isEmpty());
+}
+
+// A new sound, stop() and the player's end each cut off a long sound at once:
+// on the sound server its stream is gone within a second, though it had
+// seconds to play. Run in a child with a sound server of its own.
+void TestSound::aNewSoundCutsTheOneBefore()
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        return runInChild("aNewSoundCutsTheOneBefore");
+    Watchdog watchdog("the cut-off test", 60);
+    OwnServer server(m_serverDir->filePath(QStringLiteral("native")));
+    if (!server.available())
+        QSKIP("no pulseaudio and pactl here to start a sound server with");
+    QVERIFY(server.start());
+
+    Drill drill(kLong);
+    const QString spec = QStringLiteral(" s16le 1ch 44100Hz");
+    drill.player.play(QStringLiteral("maru1.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("maru1.wav") + spec}, 5000);
+    drill.player.play(QStringLiteral("batu1.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("batu1.wav") + spec}, 1000);
+    drill.player.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(server.streams().isEmpty(), 1000);
+
+    auto other = std::make_unique<kit::SoundPlayer>();
+    other->play(QStringLiteral("maru1.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("maru1.wav") + spec}, 5000);
+    other.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(server.streams().isEmpty(), 1000);
+    QVERIFY(drill.dialogs.shown.isEmpty());
+}
+
+// With no sound server at the start: one box in the program run, the counters
+// move on every answer; a file that cannot be played still stops the answer
+// with its box every time. A server started later is used by the next sound.
+// Run in a child whose sound server address leads nowhere at first.
+void TestSound::noServerToldOnceThenUsedWhenItComes()
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        return runInChild("noServerToldOnceThenUsedWhenItComes");
+    Watchdog watchdog("the missing server test", 90);
+    const QString noDevice = QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。");
+    Drill drill(kLong);
     drill.right();
     drill.wrong();
     drill.right();
     QCOMPARE(drill.counters, 3);
-    QCOMPARE(drill.dialogs.texts(), QStringList{QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。")});
-    QCOMPARE(drill.player.lastSound().samples, kTone);
+    QTRY_COMPARE(drill.dialogs.texts(), QStringList{noDevice});
+    QCOMPARE(drill.player.lastSound().samples, kLongTone);
 
     write(drill.dir.filePath(QStringLiteral("batu1.wav")), kGood.left(40));
     drill.wrong();
     drill.wrong();
+    QTest::qWait(300);
     QCOMPARE(drill.counters, 3);
     QCOMPARE(drill.dialogs.shown.size(), 3);
     QVERIFY(drill.dialogs.shown[2].text.contains(QStringLiteral("batu1.wav を再生できません。")));
+
+    OwnServer server(m_serverDir->filePath(QStringLiteral("native")));
+    if (!server.available())
+        QSKIP("no pulseaudio and pactl here to start a sound server with");
+    QVERIFY(server.start());
+    QVERIFY(server.streams().isEmpty());
+    drill.right();
+    QTRY_VERIFY_WITH_TIMEOUT(!server.streams().isEmpty(), 5000);
+    QCOMPARE(drill.counters, 4);
+    QCOMPARE(drill.dialogs.shown.size(), 3);
 }
 
-// The sound server dies in the middle of a drill: the answers go on in
-// silence with no box; when it is back, the next sounds play on it again.
-// Run in a child with a sound server of its own.
+// The sound server dies in the middle of a sound: the answers go on in
+// silence with no box. It stays away for longer than the sound system's own
+// reconnection tries (about 3 s); when it is back, the very next sound
+// reaches it. Run in a child with a sound server of its own.
 void TestSound::lostServerGoesSilentThenSoundsAgain()
 {
-    const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (pulseaudio.isEmpty())
-        QSKIP("no pulseaudio here to start a sound server with");
     if (!qEnvironmentVariableIsSet(kChildVariable))
         return runInChild("lostServerGoesSilentThenSoundsAgain");
-    Watchdog watchdog("the lost server test", 120);
+    Watchdog watchdog("the lost server test", 90);
+    OwnServer server(m_serverDir->filePath(QStringLiteral("native")));
+    if (!server.available())
+        QSKIP("no pulseaudio and pactl here to start a sound server with");
+    QVERIFY(server.start());
 
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString socket = m_serverDir->filePath(QStringLiteral("native"));
-    QProcess server;
-    auto startServer = [&] {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        server.setProcessEnvironment(env);
-        server.setStandardErrorFile(QProcess::nullDevice());
-        server.start(pulseaudio, {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                                  QStringLiteral("--system=false"), QStringLiteral("-n"),
-                                  QStringLiteral("--load=module-native-protocol-unix socket=") + socket,
-                                  QStringLiteral("--load=module-null-sink sink_name=testsink")});
-        QVERIFY(server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
-    };
-    const auto stopServer = qScopeGuard([&] {
-        server.kill();
-        server.waitForFinished();
-    });
-    startServer();
-    QVERIFY2(haveOutput(), "the sound server started for the test has no output");
-
-    Drill drill;
-    auto playing = [&] {
-        drill.right();
-        auto *sink = drill.player.findChild<QAudioSink *>();
-        return sink && sink->error() == QAudio::NoError && sink->state() == QAudio::ActiveState;
-    };
-    QVERIFY(playing());
+    Drill drill(kLong);
+    drill.right();
+    QTRY_VERIFY_WITH_TIMEOUT(!server.streams().isEmpty(), 5000);
 
     server.kill();
-    server.waitForFinished();
-    QTest::qWait(200);
-    QVERIFY(!playing());
-    QVERIFY(!playing());
-    QCOMPARE(drill.counters, 3);
+    qint64 slowest = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        i % 2 ? drill.wrong() : drill.right();
+        slowest = qMax(slowest, t.elapsed());
+        QTest::qWait(100);
+    }
+    QTest::qWait(5000);
+    drill.wrong();
+    QTest::qWait(300);
+    QCOMPARE(drill.counters, 5);
+    QVERIFY2(slowest < 500, qPrintable(QStringLiteral("an answer took %1 ms").arg(slowest)));
     QVERIFY2(drill.dialogs.shown.isEmpty(), qPrintable(drill.dialogs.texts().join(u'\n')));
 
-    // Back before the sound system's next attempt to reach it.
-    QFile::remove(socket);
-    startServer();
-    QTRY_VERIFY_WITH_TIMEOUT(playing(), 15000);
+    QVERIFY(server.start());
+    QVERIFY(server.streams().isEmpty());
+    drill.right();
+    QTRY_VERIFY_WITH_TIMEOUT(!server.streams().isEmpty(), 5000);
     QVERIFY(drill.dialogs.shown.isEmpty());
+}
+
+// A sound server that takes the connection and never answers: every answer
+// comes back at once, the event loop keeps turning, no box is shown, and the
+// connections stuck on it do not pile up threads. Once it goes away, they end.
+// Run in a child whose sound server address leads to such a server.
+void TestSound::hungServerNeverBlocks()
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        return runInChild("hungServerNeverBlocks");
+    Watchdog watchdog("the hung server test", 90);
+    auto mute = std::make_unique<MuteServer>(m_serverDir->filePath(QStringLiteral("native")));
+    QVERIFY(mute->listening());
+    const int threadsBefore = threadCount();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticker.start(10);
+
+    Drill drill;
+    qint64 slowest = 0;
+    int mostThreads = 0;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        i % 2 ? drill.wrong() : drill.right();
+        slowest = qMax(slowest, t.elapsed());
+        QTest::qWait(50);
+        mostThreads = qMax(mostThreads, threadCount());
+    }
+    QTest::qWait(1000);
+    ticker.stop();
+    QCOMPARE(drill.counters, 20);
+    QVERIFY2(slowest < 200, qPrintable(QStringLiteral("an answer took %1 ms").arg(slowest)));
+    QVERIFY2(longestGap < 300, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+    QVERIFY2(drill.dialogs.shown.isEmpty(), qPrintable(drill.dialogs.texts().join(u'\n')));
+    QVERIFY(mute->accepted() > 0);
+    QVERIFY2(mostThreads - threadsBefore <= 12,
+             qPrintable(QStringLiteral("%1 threads before, %2 at most").arg(threadsBefore).arg(mostThreads)));
+
+    mute.reset(); // drops the connections: what waited on them ends
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threadsBefore, 10000);
 }
 
 void TestSound::runInChild(const char *function)
@@ -438,7 +741,10 @@ void TestSound::runInChild(const char *function)
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});
+    QString name = QString::fromLatin1(function);
+    if (QTest::currentDataTag())
+        name += u':' + QString::fromUtf8(QTest::currentDataTag());
+    child.start(QCoreApplication::applicationFilePath(), {name});
     QVERIFY(child.waitForStarted());
     const bool finished = child.waitForFinished(180000);
     const QString output = QString::fromUtf8(child.readAll());

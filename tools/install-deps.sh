@@ -6,8 +6,8 @@
 # screen to start a program from the package).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev qt6-translations-l10n
-          fonts-ipafont-gothic)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libpulse-dev
+          qt6-translations-l10n fonts-ipafont-gothic)
 case ${1:-} in
   test) packages+=(pulseaudio pulseaudio-utils poppler-utils xvfb xauth xdotool) ;;
   package) packages+=(dpkg-dev desktop-file-utils xvfb xauth imagemagick xdotool) ;;

@@ -14,6 +14,11 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "hold-enter: $tool is not installed" >&2; exit 77; }
 done
 
+# Under the sanitizers: libxkbcommon-x11 calls strndup on names that end at
+# the given length, not at a NUL, which strict string checks take for a
+# read past the buffer. Our own code keeps every other check.
+[[ -n ${ASAN_OPTIONS:-} ]] && export ASAN_OPTIONS=${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}
+
 work=$(mktemp -d)
 pids=()
 cleanup() {

@@ -42,7 +42,7 @@ field() { echo "$info" | sed -n "s/^ $1: //p"; }
 [[ $(field Package) == permo-drills ]] || fail "package name $(field Package)"
 [[ $(field Section) == education ]] || fail "section $(field Section)"
 depends=$(field Depends)
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6multimedia6 \
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libpulse0 \
               fonts-ipafont-gothic qt6-translations-l10n libc6; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
     fail "Depends lacks $needed"

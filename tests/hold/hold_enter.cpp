@@ -103,27 +103,24 @@ bool waitForFocus(QWidget *w)
     std::exit(2);
 }
 
-#if defined(HOLD_PERMO7)
-const char *kName = "permo7";
-using Form = TForm1;
-void begin(Form *f, ScriptedDialogs *dialogs, int holds)
+// Fixes the problem count through the drill's check box, then starts.
+template <class F> void beginCounted(F *f, ScriptedDialogs *dialogs, int holds)
 {
     dialogs->onModal = enterNumber(QString::number(holds));
     f->CheckBox1->click();
     dialogs->onModal = nullptr;
     f->Button1->click();
 }
+
+#if defined(HOLD_PERMO7)
+const char *kName = "permo7";
+using Form = TForm1;
+void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QList<Step> steps(Form *f) { return {{f->Edit2, QString::number(f->mondai.at(f->mondaibango).kotae)}}; }
 #elif defined(HOLD_PERMO3)
 const char *kName = "permo3";
 using Form = TForm1;
-void begin(Form *f, ScriptedDialogs *dialogs, int holds)
-{
-    dialogs->onModal = enterNumber(QString::number(holds));
-    f->CheckBox1->click();
-    dialogs->onModal = nullptr;
-    f->Button1->click();
-}
+void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QString orEmpty(qint32 v) { return v == 0 ? QString() : QString::number(v); }
 QList<Step> steps(Form *f)
 {
@@ -134,13 +131,7 @@ QList<Step> steps(Form *f)
 #elif defined(HOLD_PERMO5)
 const char *kName = "permo5";
 using Form = TForm1;
-void begin(Form *f, ScriptedDialogs *dialogs, int holds)
-{
-    dialogs->onModal = enterNumber(QString::number(holds));
-    f->CheckBox1->click();
-    dialogs->onModal = nullptr;
-    f->Button1->click();
-}
+void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QList<Step> steps(Form *f)
 {
     if (f->wakuban >= 11)
@@ -152,13 +143,7 @@ QList<Step> steps(Form *f)
 #elif defined(HOLD_PERMO4)
 const char *kName = "permo4";
 using Form = TForm1;
-void begin(Form *f, ScriptedDialogs *dialogs, int holds)
-{
-    dialogs->onModal = enterNumber(QString::number(holds));
-    f->CheckBox1->click();
-    dialogs->onModal = nullptr;
-    f->Button1->click();
-}
+void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QList<Step> steps(Form *f) { return {{f->Edit2, f->mondai.kotaemoji.trimmed()}}; }
 #elif defined(HOLD_PERMO1)
 const char *kName = "permo1";

@@ -17,15 +17,13 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QPointingDevice>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QMessageBox>
 #include <QStyle>
 #include <QToolTip>
+#include <QProcess>
 #include <QPushButton>
 #include <QFontInfo>
 #include <QSignalSpy>
-#include <QAudioSink>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -547,36 +545,33 @@ private slots:
 
     void realSoundOutput()
     {
-        // Through the real sound system: playing returns at once and a second
-        // sound cuts the first one off. Without an output device the player
-        // says so once and goes on in silence.
+        // Through the real sound system: playing returns at once and the
+        // sound reaches the server. Without a server the player says so once,
+        // from the event loop, and goes on in silence. (tst_sound checks the
+        // streams on the server's side.)
         FeedbackDir dir;
         ScriptedDialogs dialogs;
         kit::SoundPlayer::forgetMissingDevice();
         kit::SoundPlayer player;
-        if (QMediaDevices::audioOutputs().isEmpty()) {
-            player.play(QStringLiteral("maru1.wav"));
-            player.play(QStringLiteral("batu1.wav"));
-            QCOMPARE(dialogs.shown.size(), 1);
-            QVERIFY(!player.findChild<QAudioSink *>());
-            QSKIP("no sound output device here; only the silent path was checked");
-        }
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        const bool server = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
+                            pactl.exitCode() == 0;
         QElapsedTimer t;
         t.start();
+        const kit::SoundPlayer::OutputCounts before = kit::SoundPlayer::outputCounts();
         player.play(QStringLiteral("maru1.wav"));
-        QVERIFY(t.elapsed() < 200);
-        auto *first = player.findChild<QAudioSink *>();
-        QVERIFY(first);
-        QPointer<QAudioSink> firstPtr(first);
-        QCOMPARE(first->error(), QAudio::NoError);
-        QCOMPARE(first->state(), QAudio::ActiveState);
         player.play(QStringLiteral("batu1.wav"));
-        QVERIFY(!firstPtr || firstPtr->state() == QAudio::StoppedState);
-        QTRY_VERIFY(!firstPtr);
-        auto sinks = player.findChildren<QAudioSink *>();
-        QCOMPARE(sinks.size(), 1);
-        QCOMPARE(sinks[0]->state(), QAudio::ActiveState);
-        QCOMPARE(sinks[0]->format(), player.lastSound().format);
+        QVERIFY(t.elapsed() < 200);
+        if (!server) {
+            QTRY_COMPARE(dialogs.shown.size(), 1);
+            player.play(QStringLiteral("maru1.wav"));
+            QTest::qWait(300);
+            QCOMPARE(dialogs.shown.size(), 1);
+            QSKIP("no sound server here; only the silent path was checked");
+        }
+        QTRY_VERIFY(kit::SoundPlayer::outputCounts().connected > before.connected);
+        QTRY_VERIFY(kit::SoundPlayer::outputCounts().bytes > before.bytes);
         QVERIFY(dialogs.shown.isEmpty());
     }
 

@@ -27,6 +27,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Under the sanitizers: on an X screen Qt talks to the session bus, and
+# libdbus keeps one buffer of 1 KiB to the end that LeakSanitizer reports.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then
+  echo "leak:libdbus-1.so" >"$work/lsan-suppressions"
+  export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan-suppressions:print_suppressions=0
+fi
 
 # The server repeats a held key after 500 ms, every 30 ms, as a desktop does.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ardelay 500 -arinterval 30 \

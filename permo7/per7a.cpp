@@ -3,7 +3,6 @@
 #include "kit/canvas.h"
 #include "kit/dialogs.h"
 #include "kit/insatu.h"
-#include "kit/numbers.h"
 #include "kit/perA7.h"
 
 using kit::kGothic;
@@ -185,10 +184,7 @@ void TForm1::Edit2KeyDown(int &key)
         return;
     if (owarif)
         return;
-    int errpos = 0;
-    const qint32 kotae = mondai.at(mondaibango).kotae;
-    const qint32 entered = kit::seisuyomu(Edit2->text(), errpos);
-    if (entered == kotae) {
+    if (permo7::hantei(Edit2->text(), mondai.at(mondaibango).kotae)) {
         feedback.right(QStringLiteral("せいかいです！"));
         mondaibango = mondaibango + 1;
         if (!ayamarif)

@@ -1,5 +1,7 @@
 #include "permo7/siki.h"
 
+#include "kit/numbers.h"
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -376,6 +378,12 @@ QString siki(const MondaiTable &mondai, int n)
     if (r.toji2 == kMark)
         s += u')';
     return s;
+}
+
+bool hantei(QStringView nyuryoku, qint32 kotae)
+{
+    int errpos = 0;
+    return kit::seisuyomu(nyuryoku, errpos) == kotae;
 }
 
 } // namespace permo7

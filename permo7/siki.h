@@ -5,6 +5,7 @@
 #include "kit/random.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <array>
 
@@ -43,5 +44,10 @@ QString enzansi(const MondaiTable &mondai, int n, int k);
 
 // The expression text of row n, such as 12÷(1＋2), with no blanks.
 QString siki(const MondaiTable &mondai, int n);
+
+// Whether the typed text is the answer kotae. The text is read with
+// kit::seisuyomu with its error position ignored: whatever it reads as is
+// judged, so "12a" is 12 and an empty text or full-width digits are 0.
+bool hantei(QStringView nyuryoku, qint32 kotae);
 
 } // namespace permo7

@@ -1,5 +1,5 @@
-// Tests of the three-integer problem set (sakumon) and of its texts (enzansi,
-// siki). Sets are checked row by row against an evaluator of their own, so a
+// Tests of the three-integer problem set (sakumon), of its texts (enzansi,
+// siki) and of the judging of a typed answer (hantei). Sets are checked row by row against an evaluator of their own, so a
 // generator that writes a wrong answer, a wrong sign or a stray bracket fails
 // even where its own arithmetic agrees with itself.
 #include "permo7/siki.h"
@@ -287,6 +287,8 @@ private slots:
     void enzansi();
     void siki_data();
     void siki();
+    void hantei_data();
+    void hantei();
 };
 
 void TestSiki::setsKeepTheRulesOfTheirKind_data()
@@ -487,6 +489,49 @@ void TestSiki::siki()
     t.fill(Row{-1, 88, 3, 0, 88, -1, 3, 88, 0, 0});
     t[n] = row;
     QCOMPARE(permo7::siki(t, n), text);
+}
+
+void TestSiki::hantei_data()
+{
+    QTest::addColumn<QString>("nyuryoku");
+    QTest::addColumn<qint32>("kotae");
+    QTest::addColumn<bool>("right");
+
+    QTest::newRow("12") << u"12"_s << 12 << true;
+    QTest::newRow("13 for 12") << u"13"_s << 12 << false;
+    QTest::newRow("0") << u"0"_s << 0 << true;
+    // The number is compared, not the text.
+    QTest::newRow("leading zeros") << u"0000000000012"_s << 12 << true;
+    QTest::newRow("blanks in front") << u"   12"_s << 12 << true;
+    QTest::newRow("plus sign") << u"+12"_s << 12 << true;
+    QTest::newRow("minus sign: -12 is not 12") << u"-12"_s << 12 << false;
+    QTest::newRow("hex $C") << u"$C"_s << 12 << true;
+    QTest::newRow("hex 0x0c") << u"0x0c"_s << 12 << true;
+    QTest::newRow("hex x10 is 16, not 10") << u"x10"_s << 10 << false;
+    // A reading error is not a wrong answer: the number read so far is judged.
+    QTest::newRow("trailing letter") << u"12a"_s << 12 << true;
+    QTest::newRow("trailing blank") << u"12 "_s << 12 << true;
+    QTest::newRow("decimal point: 12.5 is 12") << u"12.5"_s << 12 << true;
+    QTest::newRow("-12a drops the sign") << u"-12a"_s << 12 << true;
+    QTest::newRow("blank inside: 1 2 is 1") << u"1 2"_s << 12 << false;
+    // Text that reads as nothing is 0.
+    QTest::newRow("empty is 0") << QString() << 0 << true;
+    QTest::newRow("empty is not 5") << QString() << 5 << false;
+    QTest::newRow("こたえ is 0") << u"こたえ"_s << 0 << true;
+    QTest::newRow("full-width １２ is 0") << u"１２"_s << 12 << false;
+    QTest::newRow("full-width １２ for 0") << u"１２"_s << 0 << true;
+    // Too many digits stop the reading where the next digit would overflow,
+    // and the value is never wrapped down into a small answer.
+    QTest::newRow("2^32+12 is not 12") << u"4294967308"_s << 12 << false;
+    QTest::newRow("2147483648 is not 0") << u"2147483648"_s << 0 << false;
+}
+
+void TestSiki::hantei()
+{
+    QFETCH(QString, nyuryoku);
+    QFETCH(qint32, kotae);
+    QFETCH(bool, right);
+    QCOMPARE(permo7::hantei(nyuryoku, kotae), right);
 }
 
 QTEST_APPLESS_MAIN(TestSiki)

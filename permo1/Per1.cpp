@@ -6,6 +6,7 @@
 #include "kit/help.h"
 #include "kit/insatu.h"
 #include "kit/numbers.h"
+#include "permo1/hantei.h"
 
 #include <QFileInfo>
 
@@ -167,10 +168,7 @@ void TForm1::Edit5KeyDown(int &key)
         return;
     if (owarif || !yomikomif)
         return;
-    // Numbers are compared, never texts: "20こ" in the file accepts 20.
-    const qint32 expected = asNumber(mondai.at(mondaibango).kotaebun);
-    const qint32 entered = asNumber(Edit5->text());
-    if (entered == expected) {
+    if (permo1::hantei(Edit5->text(), mondai.at(mondaibango).kotaebun)) {
         feedback.right(QStringLiteral("せいかいです！"), kit::Feedback::FlagOff::AfterSound);
         mondaibango = mondaibango + 1;
         if (!ayamarif)

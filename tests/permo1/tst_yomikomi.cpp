@@ -2,9 +2,11 @@
 // encodings, the 30-byte cut, the table's 202 lines), and how yomikomi stores
 // them into a table that earlier files have filled. Each file is written byte
 // for byte by the test, so the bytes under test are visible here; the line and
-// encoding cases are also fed to the device reader one byte at a time.
+// encoding cases are also fed to the device reader one byte at a time. Last,
+// how a typed answer is judged against a file's answer line (hantei).
 #include "kit/error.h"
 #include "kit/numbers.h"
+#include "permo1/hantei.h"
 #include "permo1/yomikomi.h"
 
 #include <QBuffer>
@@ -138,6 +140,9 @@ private slots:
     void fewerProblemLinesThanCount();
     void examples_data();
     void examples();
+
+    void hantei_data();
+    void hantei();
 
 private:
     // Writes bytes as a new file of the temporary folder; its path.
@@ -521,6 +526,64 @@ void TestYomikomi::examples()
                  qPrintable(u"%1 → %2"_s.arg(mondai[p].mondaibun, mondai[p].kotaebun)));
     }
     QVERIFY(mondai[count + 1] == Record{});
+}
+
+void TestYomikomi::hantei_data()
+{
+    QTest::addColumn<QString>("nyuryoku");
+    QTest::addColumn<QString>("kotaebun");
+    QTest::addColumn<bool>("right");
+
+    QTest::newRow("20 for 20") << u"20"_s << u"20"_s << true;
+    QTest::newRow("21 for 20") << u"21"_s << u"20"_s << false;
+    // An answer line with a unit after the number accepts the number alone,
+    // and the line typed out in full as well.
+    QTest::newRow("20 for 20こ") << u"20"_s << u"20こ"_s << true;
+    QTest::newRow("20こ for 20こ") << u"20こ"_s << u"20こ"_s << true;
+    QTest::newRow("20まい for 20こ") << u"20まい"_s << u"20こ"_s << true;
+    QTest::newRow("2 for 20こ") << u"2"_s << u"20こ"_s << false;
+    QTest::newRow("20 for 20 こ") << u"20"_s << u"20 こ"_s << true;
+    QTest::newRow("3 for 3.5") << u"3"_s << u"3.5"_s << true;
+    // Blanks, signs and hexadecimal forms, on either side.
+    QTest::newRow("blanks in front") << u"  20"_s << u"20"_s << true;
+    QTest::newRow("line with blanks") << u"20"_s << u" 20 "_s << true;
+    QTest::newRow("+20 for 20") << u"+20"_s << u"20"_s << true;
+    QTest::newRow("-20 for 20") << u"-20"_s << u"20"_s << false;
+    QTest::newRow("-20 for -20") << u"-20"_s << u"-20"_s << true;
+    QTest::newRow("20 for -20") << u"20"_s << u"-20"_s << false;
+    // A stopped reading drops the minus sign, on the answer line too.
+    QTest::newRow("-20a for 20") << u"-20a"_s << u"20"_s << true;
+    QTest::newRow("20 for -20こ") << u"20"_s << u"-20こ"_s << true;
+    QTest::newRow("-20 for -20こ") << u"-20"_s << u"-20こ"_s << false;
+    QTest::newRow("$14 for 20") << u"$14"_s << u"20"_s << true;
+    QTest::newRow("0x14 for 20") << u"0x14"_s << u"20"_s << true;
+    QTest::newRow("20 for 0x14") << u"20"_s << u"0x14"_s << true;
+    QTest::newRow("14 for 0x14") << u"14"_s << u"0x14"_s << false;
+    // Texts that read as no number are 0 on both sides.
+    QTest::newRow("こたえ for 0") << u"こたえ"_s << u"0"_s << true;
+    QTest::newRow("こたえ for 20") << u"こたえ"_s << u"20"_s << false;
+    QTest::newRow("empty for 0") << QString() << u"0"_s << true;
+    QTest::newRow("full-width ２０ for 20") << u"２０"_s << u"20"_s << false;
+    QTest::newRow("0 for full-width ２０") << u"0"_s << u"２０"_s << true;
+    QTest::newRow("20 for full-width ２０") << u"20"_s << u"２０"_s << false;
+    QTest::newRow("0 for an empty line") << u"0"_s << QString() << true;
+    QTest::newRow("20 for an empty line") << u"20"_s << QString() << false;
+    // Digit strings too long for 32 bits: the reading stops at the digit that
+    // would not fit and judges the digits before it, so nothing wraps down
+    // into a small number.
+    QTest::newRow("2^32+20 for 20") << u"4294967316"_s << u"20"_s << false;
+    QTest::newRow("21474836470 reads as 2147483647")
+        << u"21474836470"_s << u"2147483647"_s << true;
+    QTest::newRow("2147483648 wraps like -2147483648")
+        << u"2147483648"_s << u"-2147483648"_s << true;
+}
+
+void TestYomikomi::hantei()
+{
+    QFETCH(QString, nyuryoku);
+    QFETCH(QString, kotaebun);
+    QFETCH(bool, right);
+    QCOMPARE(permo1::hantei(nyuryoku, kotaebun), right);
 }
 
 QTEST_GUILESS_MAIN(TestYomikomi)

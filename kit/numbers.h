@@ -3,9 +3,9 @@
 //
 // seisuyomu, yomu, mojika and zerokesi never raise: a text that is not a clean
 // number still reads as some number, and the drill judges that number, so a
-// stray key of the child never brings up an error box. strToInt is the raising
-// conversion used where a wrong entry should be reported (the number-entry
-// dialog); it throws kit::Error.
+// stray key of the child never brings up an error box. strToInt and entryToInt
+// are the raising conversion used where a wrong entry should be reported (the
+// number-entry dialog, the make-ten answer boxes); they throw kit::Error.
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -41,5 +41,12 @@ QString zerokesi(const QString &t);
 // errpos 0 and gives the same number; any other text throws
 // kit::Error("'<text>' は整数ではありません").
 qint32 strToInt(QStringView text);
+
+// A typed entry converted with the raising conversion (strToInt). Its error
+// box names a long entry by its start and end around "…", so that the message
+// stays whole on one line: an entry of more than 20 characters keeps its first
+// 8 and last 8. Shorter entries are named exactly as typed.
+qint32 entryToInt(QStringView typed);
+QString entryAsNamed(QStringView typed);
 
 } // namespace kit

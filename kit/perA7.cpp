@@ -81,30 +81,4 @@ qint32 askNumber(qint32 mode)
     return value1::kazu;
 }
 
-QString entryAsNamed(QStringView typed)
-{
-    constexpr qsizetype kLongest = 20;
-    constexpr qsizetype kKept = 8;
-    if (typed.size() <= kLongest)
-        return typed.toString();
-    // Whole characters only: a pair of surrogates is not cut in two.
-    qsizetype head = kKept;
-    if (typed[head - 1].isHighSurrogate())
-        ++head;
-    qsizetype tail = kKept;
-    if (typed[typed.size() - tail].isLowSurrogate())
-        ++tail;
-    return typed.first(head).toString() + QStringLiteral("…") + typed.last(tail).toString();
-}
-
-qint32 entryToInt(QStringView typed)
-{
-    try {
-        return strToInt(typed);
-    } catch (const Error &) {
-        // The same error, naming the entry as it fits the box.
-        throw Error(QStringLiteral("'%1' は整数ではありません").arg(entryAsNamed(typed)));
-    }
-}
-
 } // namespace kit

@@ -6,6 +6,7 @@
 // Calling protocol: set value1::kazumode, show Form2 modally through
 // kit::dialogs().execModal, read value1::kazu.
 #include "kit/keypad.h"
+#include "kit/numbers.h" // entryToInt, the conversion of the typed count
 
 #include <QDialog>
 #include <QLineEdit>
@@ -35,12 +36,5 @@ TForm2 *Form2();
 // The calling protocol in one step: kazumode := mode, show the dialog modally,
 // return kazu.
 qint32 askNumber(qint32 mode);
-
-// A typed entry converted with the raising conversion (kit::strToInt). Its
-// error box names a long entry by its start and end around "…", so that the
-// message stays whole on one line: an entry of more than 20 characters keeps
-// its first 8 and last 8. Shorter entries are named exactly as typed.
-qint32 entryToInt(QStringView typed);
-QString entryAsNamed(QStringView typed);
 
 } // namespace kit

@@ -2,8 +2,6 @@
 
 #include "kit/dialogs.h"
 #include "kit/keys.h"
-#include "kit/numbers.h"
-#include "kit/perA7.h"
 
 #include <QApplication>
 
@@ -147,8 +145,9 @@ void TForm2::hantei()
 {
     if (mondaibango > mondaimax)
         return;
-    const qint32 answer = kit::entryToInt(answerBox()->text());
-    const bool seikaif = answer == mondai.mondai[2][mondaibango];
+    // An entry that is not a whole number raises the conversion error here,
+    // before any feedback or counter changes.
+    const bool seikaif = permo8::hantei(answerBox()->text(), mondai.mondai[2][mondaibango]);
     if (seikaif) {
         feedback.right(QStringLiteral("せいかいです"));
         if (!ayamarif)

@@ -1,5 +1,7 @@
 #include "permo8/maketen.h"
 
+#include "kit/numbers.h"
+
 namespace permo8 {
 
 MondaiTable makeSet(int kind, bool inOrder, kit::Random &random)
@@ -36,6 +38,11 @@ MondaiTable makeSet(int kind, bool inOrder, kit::Random &random)
     }
     t.mondaimax = m;
     return t;
+}
+
+bool hantei(QStringView nyuryoku, qint32 kotae)
+{
+    return kit::entryToInt(nyuryoku) == kotae;
 }
 
 } // namespace permo8

@@ -1,8 +1,10 @@
 #pragma once
-// The make-ten problem set: n and its partner 10 - n, for the four kinds.
+// The make-ten problem set: n and its partner 10 - n, for the four kinds, and
+// the judging of a typed answer.
 #include "kit/random.h"
 
 #include <QString>
+#include <QStringView>
 #include <array>
 
 namespace permo8 {
@@ -23,5 +25,14 @@ struct MondaiTable {
 // problems), in rising order, then, unless inOrder, shuffled by exactly
 // mondaimax random exchanges of two columns drawn independently.
 MondaiTable makeSet(int kind, bool inOrder, kit::Random &random);
+
+// Whether the typed text is the answer kotae. Unlike the other drills, this
+// one reads the answer with the raising conversion (kit::entryToInt): blanks
+// in front, one sign, then decimal digits or hexadecimal ones after "$", "x"
+// or "0x", with nothing after them and a value that fits in 32 bits. Any other
+// text, the empty one included, throws kit::Error "'<text>' は整数ではありません"
+// (a long text named by its start and end) before anything is judged; the
+// kit's guard around the window's handler shows it as the error box.
+bool hantei(QStringView nyuryoku, qint32 kotae);
 
 } // namespace permo8

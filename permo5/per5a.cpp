@@ -192,7 +192,7 @@ void TForm1::FormCreate()
     wakuban = 2;
     seikai = -1;
     wari = bu = rin = 0;
-    nyuryokuwari = nyuryokubu = nyuryokurin = 0;
+    nyuryokuwari = nyuryokubu = nyuryokurin = QString();
     kotaehyojif = false;
     mascotf = true;
     kimetaf = false;
@@ -266,7 +266,7 @@ void TForm1::hyoji()
         wari = digits.wari;
         bu = digits.bu;
         rin = digits.rin;
-        nyuryokuwari = nyuryokubu = nyuryokurin = 0;
+        nyuryokuwari = nyuryokubu = nyuryokurin = QString();
         for (QLineEdit *e : {Edit11, Edit12, Edit13, Edit2, Edit3, Edit5})
             kit::setBoxColour(e, kWhite);
         kit::setBoxColour(Edit6, kSilver);
@@ -332,7 +332,7 @@ void TForm1::EditKeyDown(int n, int &key)
 
 void TForm1::hantei(int n)
 {
-    if (kit::yomu(box(n)->text()) == seikai)
+    if (permo5::hantei(box(n)->text(), seikai))
         maru();
     else
         batu(wakuban);
@@ -376,7 +376,7 @@ void TForm1::Edit11KeyDown(int &key)
         MediaPlayer1->play(kit::kClickSound);
     backToMascot(QStringLiteral("答を入れてエンターで「分」へ"));
     if (key == kit::VK_RETURN && wakuban == 11 && answersAccepted() && keyupf[11].take()) {
-        nyuryokuwari = kit::yomu(Edit11->text());
+        nyuryokuwari = Edit11->text();
         wakuban = 12;
         fokasu(12);
     }
@@ -394,7 +394,7 @@ void TForm1::Edit12KeyDown(int &key)
         fokasu(11);
         mascotf = true;
     } else if (key == kit::VK_RETURN && wakuban == 12 && released && answersAccepted()) {
-        nyuryokubu = kit::yomu(Edit12->text());
+        nyuryokubu = Edit12->text();
         wakuban = 13;
         fokasu(13);
     }
@@ -412,9 +412,8 @@ void TForm1::Edit13KeyDown(int &key)
         fokasu(12);
         mascotf = true;
     } else if (key == kit::VK_RETURN && wakuban == 13 && released && answersAccepted()) {
-        nyuryokurin = kit::yomu(Edit13->text());
-        // Only the weighted total counts: 2割15分0厘 is 3割5分0厘.
-        if (nyuryokuwari * 100 + nyuryokubu * 10 + nyuryokurin == wari * 100 + bu * 10 + rin)
+        nyuryokurin = Edit13->text();
+        if (permo5::buaiHantei(nyuryokuwari, nyuryokubu, nyuryokurin, wari, bu, rin))
             maru();
         else
             batu(11); // start again at 割
@@ -489,7 +488,7 @@ void TForm1::owari()
     for (int n : {2, 3, 4, 5, 6, 11, 12, 13}) // the gate of Edit1 stays as it is
         keyupf[n].take();
     wari = bu = rin = 0;
-    nyuryokuwari = nyuryokubu = nyuryokurin = 0;
+    nyuryokuwari = nyuryokubu = nyuryokurin = QString();
 }
 
 void TForm1::Button1Click()

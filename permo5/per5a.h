@@ -72,7 +72,9 @@ public:
     int wakuban = 2;     // the answer box awaiting an answer: 1..6, 11..13
     double seikai = -1;  // expected value of boxes 1..6
     double wari = 0, bu = 0, rin = 0;
-    double nyuryokuwari = 0, nyuryokubu = 0, nyuryokurin = 0;
+    // The texts of the 割 and 分 boxes as they were when Enter moved on from
+    // them, and of the 厘 box when it judged; empty until then (read as 0).
+    QString nyuryokuwari, nyuryokubu, nyuryokurin;
     bool kotaehyojif = false; // the answer is shown; Button2 reads "次に進む"
     bool mascotf = true;      // the neutral picture and the prompt are showing
     bool kimetaf = false;     // the problem count was fixed in the dialog

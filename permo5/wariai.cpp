@@ -120,4 +120,13 @@ Buai buai(const Row &row)
     return {n / 100, n / 10 % 10, n % 10};
 }
 
+bool hantei(QStringView nyuryoku, double seikai) { return kit::yomu(nyuryoku) == seikai; }
+
+bool buaiHantei(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
+                double wari, double bu, double rin)
+{
+    return kit::yomu(nyuryokuwari) * 100 + kit::yomu(nyuryokubu) * 10 + kit::yomu(nyuryokurin)
+           == wari * 100 + bu * 10 + rin;
+}
+
 } // namespace permo5

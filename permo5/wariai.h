@@ -11,6 +11,7 @@
 #include "kit/random.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <array>
 
@@ -67,5 +68,18 @@ struct Buai {
     bool operator==(const Buai &) const = default;
 };
 Buai buai(const Row &row);
+
+// Whether the text typed in answer box 1..6 is the expected value seikai. The
+// text is read with kit::yomu, which never fails, and compared exactly, with
+// no tolerance: 0.5, .5, 0.50 and 5e-1 are the same answer, while "0.5 " with
+// a blank after it reads as 5.
+bool hantei(QStringView nyuryoku, double seikai);
+
+// Whether the 割・分・厘 typed are the expected wari, bu and rin. Each text is
+// what its box held when Enter was pressed in it, read with kit::yomu. Only the
+// weighted total counts, 割 x 100 + 分 x 10 + 厘, worked in doubles, so
+// 2割15分0厘 is accepted for 3割5分0厘.
+bool buaiHantei(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
+                double wari, double bu, double rin);
 
 } // namespace permo5

@@ -1,5 +1,6 @@
 // The ratio drill's problem table: its rows, the asked field of each kind, the
-// 歩合 digits and the exact decimal texts.
+// 歩合 digits and the exact decimal texts; and the judging of typed answers,
+// in one box and in the three 歩合 boxes.
 #include "kit/numbers.h"
 #include "kit/random.h"
 #include "permo5/wariai.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 using namespace permo5;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -242,6 +244,111 @@ private slots:
                 }
             }
         }
+    }
+
+    // The expected value is made as the window makes it, from the cell's
+    // thousandths, so the rows check that every way of typing the exact
+    // decimal meets that same double.
+    void hantei_data()
+    {
+        QTest::addColumn<QString>("nyuryoku");
+        QTest::addColumn<int>("sen");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("1") << u"1"_s << 1000 << true;
+        QTest::newRow("1.0") << u"1.0"_s << 1000 << true;
+        QTest::newRow("+1") << u"+1"_s << 1000 << true;
+        QTest::newRow("01") << u"01"_s << 1000 << true;
+        QTest::newRow("1e0") << u"1e0"_s << 1000 << true;
+        QTest::newRow("2 for 1") << u"2"_s << 1000 << false;
+        QTest::newRow("full-width 1 is 0") << u"１"_s << 1000 << false;
+        QTest::newRow("0.07") << u"0.07"_s << 70 << true;
+        QTest::newRow(".07") << u".07"_s << 70 << true;
+        QTest::newRow("0.070") << u"0.070"_s << 70 << true;
+        QTest::newRow("7e-2") << u"7e-2"_s << 70 << true;
+        QTest::newRow("blanks in front of 0.07") << u"  0.07"_s << 70 << true;
+        QTest::newRow("0.7 for 0.07") << u"0.7"_s << 70 << false;
+        QTest::newRow("-0.07 for 0.07") << u"-0.07"_s << 70 << false;
+        QTest::newRow("0.3 as 0.30") << u"0.30"_s << 300 << true;
+        QTest::newRow("0.35 as 35e-2") << u"35e-2"_s << 350 << true;
+        QTest::newRow("0.999") << u"0.999"_s << 999 << true;
+        QTest::newRow("2.5") << u"2.5"_s << 2500 << true;
+        QTest::newRow("259") << u"259"_s << 259000 << true;
+        QTest::newRow("0.1 for 0.01") << u"0.1"_s << 10 << false;
+        // A reading stopped early gives the digits alone: no sign, point or
+        // exponent.
+        QTest::newRow("0.7 and a blank is 7") << u"0.7 "_s << 7000 << true;
+        QTest::newRow("0.7 and a blank is not 0.7") << u"0.7 "_s << 700 << false;
+        QTest::newRow("2.5x is 25") << u"2.5x"_s << 25000 << true;
+        QTest::newRow("1,5 is 1") << u"1,5"_s << 1000 << true;
+        QTest::newRow("-3a is 3") << u"-3a"_s << 3000 << true;
+        QTest::newRow("5e is 5") << u"5e"_s << 5000 << true;
+        QTest::newRow("no hexadecimal: 0x10 is 0") << u"0x10"_s << 16000 << false;
+        QTest::newRow("untouched ？ is 0") << u"？"_s << 1000 << false;
+        QTest::newRow("empty is 0") << QString() << 1000 << false;
+        // Exact as doubles: digits beyond what a double holds change nothing,
+        // a difference a double can hold is wrong.
+        QTest::newRow("0.07 with 20 more digits") << u"0.0700000000000000000001"_s << 70 << true;
+        QTest::newRow("0.07 plus 1e-16") << u"0.0700000000000001"_s << 70 << false;
+        QTest::newRow("many leading zeros") << u"000000000000000000000000000001"_s << 1000 << true;
+    }
+    void hantei()
+    {
+        QFETCH(QString, nyuryoku);
+        QFETCH(int, sen);
+        QFETCH(bool, right);
+        QCOMPARE(permo5::hantei(nyuryoku, value(sen)), right);
+    }
+
+    void buaiHantei_data()
+    {
+        QTest::addColumn<QString>("nyuryokuwari");
+        QTest::addColumn<QString>("nyuryokubu");
+        QTest::addColumn<QString>("nyuryokurin");
+        QTest::addColumn<int>("thousandths"); // the expected ratio, as buai() splits it
+        QTest::addColumn<bool>("right");
+        auto row = [](const char *name, const QString &w, const QString &b, const QString &r,
+                      int thousandths, bool right) {
+            QTest::newRow(name) << w << b << r << thousandths << right;
+        };
+        row("3割5分0厘", u"3"_s, u"5"_s, u"0"_s, 350, true);
+        row("3割5分1厘 for 0.35", u"3"_s, u"5"_s, u"1"_s, 350, false);
+        row("5割3分0厘 for 0.35", u"5"_s, u"3"_s, u"0"_s, 350, false);
+        // Only the weighted total counts.
+        row("2割15分0厘 for 0.35", u"2"_s, u"15"_s, u"0"_s, 350, true);
+        row("0割35分0厘 for 0.35", u"0"_s, u"35"_s, u"0"_s, 350, true);
+        row("0割0分350厘 for 0.35", u"0"_s, u"0"_s, u"350"_s, 350, true);
+        row("3割4分10厘 for 0.35", u"3"_s, u"4"_s, u"10"_s, 350, true);
+        row("4割-5分0厘 for 0.35", u"4"_s, u"-5"_s, u"0"_s, 350, true);
+        row("3.5割 for 0.35", u"3.5"_s, u"0"_s, u"0"_s, 350, true);
+        row("9割9分9厘", u"9"_s, u"9"_s, u"9"_s, 999, true);
+        row("0割0分1厘", u"0"_s, u"0"_s, u"1"_s, 1, true);
+        row("1厘 typed as 割 for 0.001", u"1"_s, u"0"_s, u"0"_s, 1, false);
+        // Each box reads as yomu reads: blanks in front, a stopped reading
+        // giving its digits alone, texts of no number as 0.
+        row("blanks in front", u"  3"_s, u" 5"_s, u"0"_s, 350, true);
+        row("割 left at ? for 0.05", u"?"_s, u"5"_s, u"0"_s, 50, true);
+        row("empty 割 and 厘", QString(), u"5"_s, QString(), 50, true);
+        row("3 and a blank", u"3 "_s, u"5"_s, u"0"_s, 350, true);
+        row("0.3 and a blank is 3", u"0.3 "_s, u"5"_s, u"0"_s, 350, true);
+        row("full-width 3 is 0", u"３"_s, u"5"_s, u"0"_s, 350, false);
+        // The total is worked in doubles: 0.07 x 100 is 7.000000000000001, so
+        // 0.07割 is not taken for 7厘, while 0.5分 x 10 is exactly 5.
+        row("0.07割 for 0.007", u"0.07"_s, u"0"_s, u"0"_s, 7, false);
+        row("0.5分 for 0.005", u"0"_s, u"0.5"_s, u"0"_s, 5, true);
+    }
+    void buaiHantei()
+    {
+        QFETCH(QString, nyuryokuwari);
+        QFETCH(QString, nyuryokubu);
+        QFETCH(QString, nyuryokurin);
+        QFETCH(int, thousandths);
+        QFETCH(bool, right);
+        Row row;
+        row[kurabewariai] = thousandths;
+        const Buai kotae = buai(row);
+        QCOMPARE(permo5::buaiHantei(nyuryokuwari, nyuryokubu, nyuryokurin, kotae.wari, kotae.bu,
+                                    kotae.rin),
+                 right);
     }
 };
 

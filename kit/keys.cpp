@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QWindow>
 #include <QWidget>
 
 namespace kit {
@@ -88,7 +89,14 @@ bool isEnter(const QKeyEvent *ke) { return ke->key() == Qt::Key_Return || ke->ke
 // Watches every key event of the application before any widget sees it.
 class RepeatFilter : public QObject {
 public:
-    using QObject::QObject;
+    explicit RepeatFilter(QObject *parent) : QObject(parent)
+    {
+        // A key let go while a window closes or opens (a message box that an
+        // Enter has answered) may be released into no window of ours: when the
+        // keyboard moves to another window, no key is taken to be held.
+        if (auto *gui = qobject_cast<QGuiApplication *>(parent))
+            connect(gui, &QGuiApplication::focusWindowChanged, this, [this] { m_repeat.reset(); });
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {

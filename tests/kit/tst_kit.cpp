@@ -355,6 +355,31 @@ private slots:
         QCOMPARE(judgements, judged);
     }
 
+    // Enter answers a box, which closes on the press, and the release goes
+    // to no window of ours; a new Enter in the next window, soon after, is a
+    // new press.
+    void enterAfterItsReleaseWentElsewhere()
+    {
+        PadWindow first;
+        QVERIFY(QTest::qWaitForWindowActive(&first.window));
+        first.box1->setFocus();
+        playX(first.box1, QStringLiteral("dE@1000"));
+        PadWindow next;
+        next.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&next.window));
+        kit::EnterGate gate;
+        int judged = 0;
+        kit::onKeys(next.box1, {.keyDown =
+                                    [&](int &key) {
+                                        if (key == kit::VK_RETURN && gate.take())
+                                            ++judged;
+                                    },
+                                .keyUp = [&](int) { gate.released(); }});
+        next.box1->setFocus();
+        playX(next.box1, QStringLiteral("d5@1300 u5@1350 dE@1500 uE@1600"));
+        QCOMPARE(judged, 1);
+    }
+
     // Enter moves the focus on (to the next box, or to a button when the
     // last answer ends the set) while the key is still held: the repeats must
     // do nothing there; a new Enter does.

@@ -2,14 +2,15 @@
 # Runs each of the six programs on a virtual X screen with an empty home
 # folder and a read-only working folder holding the feedback files, uses it
 # with real keys and clicks (answers, and in permo1 a problem file chosen in the
-# real file dialog), ends it with its end button, and lists every file written
-# under the home and the working folder: there must be none. The sound server's
+# real file dialog, and sheets printed into the PDF file its print dialog
+# proposes), ends it with its end button, and lists every file written under
+# the home and the working folder: there must be none but that PDF. The sound server's
 # own files (~/.config/pulse) are not the programs' and are left out.
 # Arguments: the folder of the programs and their feedback files.
 # Exits 77 (a skip for CTest) where Xvfb, xdotool or pulseaudio is missing.
 set -uo pipefail
 bin=$(cd "$1" && pwd)
-for tool in Xvfb xdotool pulseaudio pactl; do
+for tool in Xvfb xdotool pulseaudio pactl pdfinfo; do
   command -v "$tool" >/dev/null || { echo "nowrites: $tool is not installed" >&2; exit 77; }
 done
 
@@ -72,6 +73,17 @@ window_of() { # pid
   return 1
 }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
+# A window of the program other than its main window (and than the dialog
+# before), once it is shown.
+dialog_of() { # pid main-window [previous-dialog]
+  local d=
+  for _ in $(seq 100); do
+    d=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -vx -e "$2" -e "${3:-none}" | head -1)
+    [[ -n $d ]] && { sleep 0.3; echo "$d"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 keys() { xdotool type --delay 50 "$1"; xdotool key Return; sleep 0.5; }
 
 # program: start button (or the answer box), end button, then the answers
@@ -105,6 +117,23 @@ for program in permo8 permo7 permo3 permo5 permo4 permo1; do
     keys "$answer"
     [[ $program == permo3 ]] && { keys 1; keys 2; }
   done
+  if [[ $program == permo1 ]]; then
+    # Sheets for two children, into the PDF file the print dialog proposes
+    # (no printer here): はい, 2 and Enter, then the dialog's 印刷.
+    click "$w" 604 20
+    box=$(dialog_of "$pid" "$w") || fail "permo1 asks nothing before printing"
+    xdotool key Return
+    box=$(dialog_of "$pid" "$w" "$box") || fail "permo1 does not ask for the number of children"
+    keys 2
+    box=$(dialog_of "$pid" "$w" "$box") || fail "permo1 shows no print dialog"
+    # No window manager gives the dialog the keyboard: it is given here.
+    xdotool windowfocus --sync "$box"
+    sleep 1
+    xdotool key Return
+    for _ in $(seq 100); do [[ -s $home/permo1.pdf ]] && break; sleep 0.1; done
+    sleep 1
+    pdfinfo "$home/permo1.pdf" >/dev/null 2>&1 || fail "permo1 printed no whole PDF file"
+  fi
   click "$w" ${end[$program]}
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "$program did not end by its end button"
@@ -113,11 +142,12 @@ done
 
 # Files, and folders left empty, that are new or changed since the start.
 written=$(cd "$work" && find home data -newer start \( ! -type d -o -empty \) \
-          ! -path 'home/.config/pulse/*' ! -path 'home/.config/pulse' -print)
+          ! -path 'home/.config/pulse/*' ! -path 'home/.config/pulse' \
+          ! -path home/permo1.pdf -print)
 if [[ -n $written ]]; then
   echo "FAIL: written by the programs:" >&2
   echo "$written" >&2
   for f in $written; do [[ -f $work/$f ]] && { echo "--- $f" >&2; head -c 2000 "$work/$f" >&2; }; done
   exit 1
 fi
-echo "nowrites: the six programs wrote nothing under the home or the working folder"
+echo "nowrites: the six programs wrote nothing under the home or the working folder but the PDF file chosen in permo1's print dialog"

@@ -7,7 +7,7 @@ namespace {
 
 QString numberOrEmpty(qint32 v) { return v == 0 ? QString() : QString::number(v); }
 
-class Driver : public bench::FormDriver<TForm1> {
+class Driver : public bench::FormDriver<permo3::TForm1> {
 public:
     QString program() const override { return QStringLiteral("permo3"); }
     QLineEdit *fill(bool right) override

@@ -8,7 +8,7 @@
 
 namespace {
 
-class Driver : public bench::FormDriver<TForm1> {
+class Driver : public bench::FormDriver<permo5::TForm1> {
 public:
     QString program() const override { return QStringLiteral("permo5"); }
     QLineEdit *fill(bool right) override

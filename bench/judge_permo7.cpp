@@ -5,7 +5,7 @@
 
 namespace {
 
-class Driver : public bench::FormDriver<TForm1> {
+class Driver : public bench::FormDriver<permo7::TForm1> {
 public:
     QString program() const override { return QStringLiteral("permo7"); }
     QLineEdit *fill(bool right) override

@@ -5,7 +5,7 @@
 
 namespace {
 
-class Driver : public bench::FormDriver<TForm2, false> {
+class Driver : public bench::FormDriver<permo8::TForm2, false> {
 public:
     QString program() const override { return QStringLiteral("permo8"); }
     QLineEdit *fill(bool right) override

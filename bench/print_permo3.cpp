@@ -11,7 +11,7 @@
 
 using namespace testsupport;
 
-class BenchPrintPermo3 : public QObject, DrillWindow<TForm1> {
+class BenchPrintPermo3 : public QObject, DrillWindow<permo3::TForm1> {
     Q_OBJECT
 
     QTemporaryDir m_out;

@@ -11,7 +11,7 @@
 
 using namespace testsupport;
 
-class BenchPrintPermo7 : public QObject, DrillWindow<TForm1> {
+class BenchPrintPermo7 : public QObject, DrillWindow<permo7::TForm1> {
     Q_OBJECT
 
     QTemporaryDir m_out;

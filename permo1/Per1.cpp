@@ -17,6 +17,8 @@ using kit::makeLabel;
 using kit::pixelFont;
 using kit::showBox;
 
+namespace permo1 {
+
 namespace {
 
 const QString kPrompt = QStringLiteral("こたえをいれてエンターをおす");
@@ -259,3 +261,5 @@ void TForm1::BitBtn2Click()
     };
     kit::insatu(r);
 }
+
+} // namespace permo1

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+namespace permo1 {
+
 class TForm1 : public QWidget, public kit::DrillCounters {
     Q_OBJECT
 public:
@@ -81,3 +83,5 @@ private:
     kit::EnterGate keyupf;
     kit::Feedback feedback;
 };
+
+} // namespace permo1

@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     kit::startUp(app, QStringLiteral("ペルモ１"));
-    TForm1 Form1;
+    permo1::TForm1 Form1;
     kit::TForm2 Form2;
     Form1.show();
     return app.exec();

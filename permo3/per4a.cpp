@@ -21,6 +21,8 @@ using kit::pixelFont;
 using kit::setTextColour;
 using kit::showBox;
 
+namespace permo3 {
+
 namespace {
 
 const QString kPrompt = QStringLiteral("分子のわくでエンターで判定開始");
@@ -547,3 +549,5 @@ void TForm1::insatugyo(kit::Canvas &canvas, const kit::PageGeometry &g, int slot
             fraction(Q + d, m.kotaebunsi, m.kotaebunbo, Q + d + dd + 10);
     }
 }
+
+} // namespace permo3

@@ -26,6 +26,8 @@ namespace kit {
 class Canvas;
 }
 
+namespace permo3 {
+
 class TForm1 : public QWidget, public kit::DrillCounters {
     Q_OBJECT
 public:
@@ -122,3 +124,5 @@ private:
     void modoru(); // the neutral picture and the prompt again, after a judgement
     kit::Feedback feedback;
 };
+
+} // namespace permo3

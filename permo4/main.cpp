@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Hints show on the print button alone, with the toolkit's colour and delay.
     kit::startUp(app, QStringLiteral("ペルモ４"));
-    TForm1 Form1;
+    permo4::TForm1 Form1;
     kit::TForm2 Form2;
     Form1.show();
     return app.exec();

@@ -18,6 +18,8 @@ using kit::pixelFont;
 using kit::setTextColour;
 using kit::showBox;
 
+namespace permo4 {
+
 namespace {
 
 const QString kPrompt = QStringLiteral("答えを入れてエンター");
@@ -278,3 +280,5 @@ void TForm1::BitBtn1Click()
     r.afterPrint = [this] { Button1Click(); };
     kit::insatu(r);
 }
+
+} // namespace permo4

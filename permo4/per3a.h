@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <array>
 
+namespace permo4 {
+
 class TForm1 : public QWidget, public kit::DrillCounters {
     Q_OBJECT
 public:
@@ -88,3 +90,5 @@ private:
     kit::EnterGate keyupf;
     kit::Feedback feedback;
 };
+
+} // namespace permo4

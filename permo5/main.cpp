@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     kit::startUp(app, QStringLiteral("ペルモ５"));
     kit::setHints(app, QColor(0, 255, 255), 100);
-    TForm1 Form1;
+    permo5::TForm1 Form1;
     kit::TForm2 Form2;
     Form1.show();
     return app.exec();

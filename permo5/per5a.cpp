@@ -21,7 +21,8 @@ using kit::makeLabel;
 using kit::pixelFont;
 using kit::setTextColour;
 using kit::showBox;
-using namespace permo5;
+
+namespace permo5 {
 
 namespace {
 
@@ -599,3 +600,5 @@ void TForm1::BitBtn1Click()
     };
     kit::insatu(r);
 }
+
+} // namespace permo5

@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <array>
 
+namespace permo5 {
+
 class TForm1 : public QWidget, public kit::DrillCounters {
     Q_OBJECT
 public:
@@ -139,3 +141,5 @@ private:
     // without loading a picture.
     kit::Feedback feedback;
 };
+
+} // namespace permo5

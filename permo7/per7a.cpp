@@ -16,6 +16,8 @@ using kit::pixelFont;
 using kit::setTextColour;
 using kit::showBox;
 
+namespace permo7 {
+
 namespace {
 
 const QString kPrompt = QStringLiteral("こたえをいれてエンター");
@@ -278,3 +280,5 @@ void TForm1::BitBtn1Click()
     r.afterPrint = [this] { Button1Click(); };
     kit::insatu(r);
 }
+
+} // namespace permo7

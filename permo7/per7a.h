@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+namespace permo7 {
+
 class TForm1 : public QWidget, public kit::DrillCounters {
     Q_OBJECT
 public:
@@ -78,3 +80,5 @@ private:
     kit::EnterGate keyupf;
     kit::Feedback feedback;
 };
+
+} // namespace permo7

@@ -9,6 +9,8 @@ using kit::makeEdit;
 using kit::makeLabel;
 using kit::pixelFont;
 
+namespace permo8 {
+
 TForm2::TForm2(QWidget *parent)
     : QWidget(parent),
       Label1(makeLabel(this, {57, 17, 560, 81}, QStringLiteral("１０をつかったもんだい"), pixelFont(67))),
@@ -168,3 +170,5 @@ void TForm2::hantei()
         ayamarif = true;
     }
 }
+
+} // namespace permo8

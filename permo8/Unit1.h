@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+namespace permo8 {
+
 class TForm2 : public QWidget, public kit::DrillCounters {
     Q_OBJECT
 public:
@@ -67,3 +69,5 @@ private:
     kit::Random random;
     kit::Feedback feedback;
 };
+
+} // namespace permo8

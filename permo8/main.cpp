@@ -8,7 +8,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     kit::startUp(app, QString()); // no application title: the window owns the taskbar button
-    TForm2 Form2;
+    permo8::TForm2 Form2;
     Form2.show();
     return app.exec();
 }

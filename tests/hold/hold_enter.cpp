@@ -114,12 +114,12 @@ template <class F> void beginCounted(F *f, ScriptedDialogs *dialogs, int holds)
 
 #if defined(HOLD_PERMO7)
 const char *kName = "permo7";
-using Form = TForm1;
+using Form = permo7::TForm1;
 void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QList<Step> steps(Form *f) { return {{f->Edit2, QString::number(f->mondai.at(f->mondaibango).kotae)}}; }
 #elif defined(HOLD_PERMO3)
 const char *kName = "permo3";
-using Form = TForm1;
+using Form = permo3::TForm1;
 void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QString orEmpty(qint32 v) { return v == 0 ? QString() : QString::number(v); }
 QList<Step> steps(Form *f)
@@ -130,7 +130,7 @@ QList<Step> steps(Form *f)
 }
 #elif defined(HOLD_PERMO5)
 const char *kName = "permo5";
-using Form = TForm1;
+using Form = permo5::TForm1;
 void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QList<Step> steps(Form *f)
 {
@@ -142,12 +142,12 @@ QList<Step> steps(Form *f)
 }
 #elif defined(HOLD_PERMO4)
 const char *kName = "permo4";
-using Form = TForm1;
+using Form = permo4::TForm1;
 void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QList<Step> steps(Form *f) { return {{f->Edit2, f->mondai.kotaemoji.trimmed()}}; }
 #elif defined(HOLD_PERMO1)
 const char *kName = "permo1";
-using Form = TForm1;
+using Form = permo1::TForm1;
 void begin(Form *f, ScriptedDialogs *dialogs, int holds)
 {
     // A teacher's file of as many problems as there are holds: k＋1 = k + 1.

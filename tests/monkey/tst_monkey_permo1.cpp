@@ -19,10 +19,10 @@ void TestMonkeyPermo1::randomUse()
     monkey::run({
         .name = "permo1",
         .defaultEvents = 3000,
-        .create = [] { return std::make_unique<TForm1>(); },
+        .create = [] { return std::make_unique<permo1::TForm1>(); },
         .describe =
             [](QWidget *w) {
-                auto *f = static_cast<TForm1 *>(w);
+                auto *f = static_cast<permo1::TForm1 *>(w);
                 monkey::Target t;
                 t.buttons = {f->Button1, f->Button2, f->Button4, f->BitBtn1, f->BitBtn2};
                 t.endButton = f->Button3;

@@ -19,10 +19,10 @@ void TestMonkeyPermo5::randomUse()
     monkey::run({
         .name = "permo5",
         .defaultEvents = 3000,
-        .create = [] { return std::make_unique<TForm1>(); },
+        .create = [] { return std::make_unique<permo5::TForm1>(); },
         .describe =
             [](QWidget *w) {
-                auto *f = static_cast<TForm1 *>(w);
+                auto *f = static_cast<permo5::TForm1 *>(w);
                 monkey::Target t;
                 t.buttons = {f->Button1, f->Button2, f->CheckBox1, f->BitBtn1};
                 t.endButton = f->Button3;

@@ -19,10 +19,10 @@ void TestMonkeyPermo7::randomUse()
     monkey::run({
         .name = "permo7",
         .defaultEvents = 3000,
-        .create = [] { return std::make_unique<TForm1>(); },
+        .create = [] { return std::make_unique<permo7::TForm1>(); },
         .describe =
             [](QWidget *w) {
-                auto *f = static_cast<TForm1 *>(w);
+                auto *f = static_cast<permo7::TForm1 *>(w);
                 monkey::Target t;
                 t.buttons = {f->Button1, f->Button3, f->CheckBox1, f->BitBtn1};
                 t.endButton = f->Button2;

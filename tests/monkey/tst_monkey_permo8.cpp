@@ -20,10 +20,10 @@ void TestMonkeyPermo8::randomUse()
         .name = "permo8",
         .numberDialog = false,
         .defaultEvents = 3000,
-        .create = [] { return std::make_unique<TForm2>(); },
+        .create = [] { return std::make_unique<permo8::TForm2>(); },
         .describe =
             [](QWidget *w) {
-                auto *f = static_cast<TForm2 *>(w);
+                auto *f = static_cast<permo8::TForm2 *>(w);
                 monkey::Target t;
                 t.buttons = {f->Button1, f->CheckBox1};
                 t.endButton = f->Button3;

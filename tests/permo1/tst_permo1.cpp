@@ -26,7 +26,7 @@ const QString kShow = QStringLiteral("せいかいをだす");
 const QString kNext = QStringLiteral("つぎのもんだい");
 } // namespace
 
-class TestPermo1 : public QObject, DrillWindow<TForm1> {
+class TestPermo1 : public QObject, DrillWindow<permo1::TForm1> {
     Q_OBJECT
 
     // Writes a problem file of the given lines (UTF-8, LF) into the working

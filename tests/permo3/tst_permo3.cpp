@@ -56,7 +56,7 @@ QStringList drawn(const PrintedPage &page)
 }
 } // namespace
 
-class TestPermo3 : public QObject, DrillWindow<TForm1> {
+class TestPermo3 : public QObject, DrillWindow<permo3::TForm1> {
     Q_OBJECT
 
     QWidget *focus() const { return QApplication::focusWidget(); }

@@ -25,7 +25,7 @@ const QColor kRed(255, 0, 0);
 QColor textColour(const QLineEdit *box) { return box->palette().color(QPalette::Text); }
 } // namespace
 
-class TestPermo4 : public QObject, DrillWindow<TForm1> {
+class TestPermo4 : public QObject, DrillWindow<permo4::TForm1> {
     Q_OBJECT
 
     // Fixes the problem count through the check box, the dialog answered with

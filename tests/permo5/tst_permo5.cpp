@@ -65,7 +65,7 @@ int boxOf(int column) { return column + 1; }
 
 } // namespace
 
-class TestPermo5 : public QObject, DrillWindow<TForm1> {
+class TestPermo5 : public QObject, DrillWindow<permo5::TForm1> {
     Q_OBJECT
 
     void tickCount(const char *typed)

@@ -21,7 +21,7 @@ const QString kWrong = QStringLiteral("ぶ～　まちがえたよ");
 QColor textColour(const QLineEdit *box) { return box->palette().color(QPalette::Text); }
 } // namespace
 
-class TestPermo7 : public QObject, DrillWindow<TForm1> {
+class TestPermo7 : public QObject, DrillWindow<permo7::TForm1> {
     Q_OBJECT
 
     // Fixes the problem count through the check box, the dialog answered with

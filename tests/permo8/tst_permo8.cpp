@@ -17,7 +17,7 @@ const QString kWrong = QStringLiteral("ちがいます");
 const QString kOver = QStringLiteral("おしまいです");
 } // namespace
 
-class TestPermo8 : public QObject, DrillWindow<TForm2, false> {
+class TestPermo8 : public QObject, DrillWindow<permo8::TForm2, false> {
     Q_OBJECT
 
     bool addition() const { return permo8::isAddition(form->RadioGroup1->itemIndex()); }

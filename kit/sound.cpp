@@ -246,7 +246,7 @@ struct SoundPlayer::Link {
 // reference to them, so nothing the player does later can free them.
 struct SoundPlayer::Playback {
     QByteArray samples;
-    pa_sample_spec spec;
+    pa_sample_spec streamFormat;
     QByteArray application;
     QByteArray stream;
     std::shared_ptr<std::atomic<bool>> cancel;
@@ -306,16 +306,16 @@ void SoundPlayer::play(const QString &bareName)
 
 void SoundPlayer::startOutput(const QString &bareName)
 {
-    pa_sample_spec spec{};
+    pa_sample_spec streamFormat{};
     switch (m_sound.format.sampleFormat()) {
-    case QAudioFormat::UInt8: spec.format = PA_SAMPLE_U8; break;
-    case QAudioFormat::Int16: spec.format = PA_SAMPLE_S16NE; break;
+    case QAudioFormat::UInt8: streamFormat.format = PA_SAMPLE_U8; break;
+    case QAudioFormat::Int16: streamFormat.format = PA_SAMPLE_S16NE; break;
     // 24-bit files arrive here widened to 32 bits.
-    case QAudioFormat::Int32: spec.format = PA_SAMPLE_S32NE; break;
+    case QAudioFormat::Int32: streamFormat.format = PA_SAMPLE_S32NE; break;
     default: return;
     }
-    spec.rate = uint32_t(m_sound.format.sampleRate());
-    spec.channels = uint8_t(m_sound.format.channelCount());
+    streamFormat.rate = uint32_t(m_sound.format.sampleRate());
+    streamFormat.channels = uint8_t(m_sound.format.channelCount());
 
     if (g_playing.fetch_add(1) >= kMaxPlaying) {
         g_playing.fetch_sub(1);
@@ -326,7 +326,7 @@ void SoundPlayer::startOutput(const QString &bareName)
     if (application.isEmpty())
         application = QStringLiteral("permo");
     auto playback = std::make_shared<const Playback>(
-        Playback{m_sound.samples, spec, application.toUtf8(), bareName.toUtf8(), m_cancel, m_link});
+        Playback{m_sound.samples, streamFormat, application.toUtf8(), bareName.toUtf8(), m_cancel, m_link});
     try {
         std::thread(run, std::move(playback)).detach();
     } catch (const std::system_error &) {
@@ -387,13 +387,13 @@ void SoundPlayer::run(std::shared_ptr<const Playback> p)
             return;
     }
 
-    pa_stream *stream = pa_stream_new(context, p->stream.constData(), &p->spec, nullptr);
+    pa_stream *stream = pa_stream_new(context, p->stream.constData(), &p->streamFormat, nullptr);
     if (!stream)
         return;
     const auto freeStream = qScopeGuard([stream] { pa_stream_unref(stream); });
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(kQueueUsec, &p->spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(kQueueUsec, &p->streamFormat));
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
@@ -413,7 +413,7 @@ void SoundPlayer::run(std::shared_ptr<const Playback> p)
 
     // From here the server has the sound's own length and a few seconds more.
     const size_t size = size_t(p->samples.size());
-    deadline = Clock::now() + kPatience + std::chrono::microseconds(pa_bytes_to_usec(size, &p->spec));
+    deadline = Clock::now() + kPatience + std::chrono::microseconds(pa_bytes_to_usec(size, &p->streamFormat));
     auto alive = [&] {
         return pa_context_get_state(context) == PA_CONTEXT_READY && pa_stream_get_state(stream) == PA_STREAM_READY;
     };

@@ -244,19 +244,20 @@ public:
         if (!pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &out))
             return {QStringLiteral("(pactl failed)")};
         QStringList streams;
-        QString name, spec;
+        QString name, streamFormat;
         auto flush = [&] {
-            if (!name.isEmpty() || !spec.isEmpty())
-                streams.append(name + u' ' + spec);
+            if (!name.isEmpty() || !streamFormat.isEmpty())
+                streams.append(name + u' ' + streamFormat);
             name.clear();
-            spec.clear();
+            streamFormat.clear();
         };
         for (const QByteArray &raw : out.split('\n')) {
             const QString line = QString::fromUtf8(raw).trimmed();
             if (line.startsWith(QLatin1String("Sink Input #")))
                 flush();
-            else if (line.startsWith(QLatin1String("Sample Specification: ")))
-                spec = line.mid(22);
+            // pactl's line of the stream's sample format, e.g. "Sample ...: s16le 1ch 44100Hz".
+            else if (line.startsWith(QLatin1String("Sample ")) && line.endsWith(QLatin1String("Hz")))
+                streamFormat = line.mid(line.indexOf(QLatin1String(": ")) + 2);
             else if (line.startsWith(QLatin1String("media.name = \"")))
                 name = line.mid(14).chopped(1);
         }
@@ -591,17 +592,17 @@ void TestSound::aNewSoundCutsTheOneBefore()
     QVERIFY(server.start());
 
     Drill drill(kLong);
-    const QString spec = QStringLiteral(" s16le 1ch 44100Hz");
+    const QString streamFormat = QStringLiteral(" s16le 1ch 44100Hz");
     drill.player.play(QStringLiteral("maru1.wav"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("maru1.wav") + spec}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("maru1.wav") + streamFormat}, 5000);
     drill.player.play(QStringLiteral("batu1.wav"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("batu1.wav") + spec}, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("batu1.wav") + streamFormat}, 1000);
     drill.player.stop();
     QTRY_VERIFY_WITH_TIMEOUT(server.streams().isEmpty(), 1000);
 
     auto other = std::make_unique<kit::SoundPlayer>();
     other->play(QStringLiteral("maru1.wav"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("maru1.wav") + spec}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.streams(), QStringList{QStringLiteral("maru1.wav") + streamFormat}, 5000);
     other.reset();
     QTRY_VERIFY_WITH_TIMEOUT(server.streams().isEmpty(), 1000);
     QVERIFY(drill.dialogs.shown.isEmpty());

@@ -10,24 +10,7 @@
 # Exits 77 (a skip for CTest) where Xvfb, xdotool or pulseaudio is missing.
 set -uo pipefail
 bin=$(cd "$1" && pwd)
-for tool in Xvfb xdotool pulseaudio pactl pdfinfo; do
-  command -v "$tool" >/dev/null || { echo "nowrites: $tool is not installed" >&2; exit 77; }
-done
-
-# Under the sanitizers: libxkbcommon-x11 calls strndup on names that end at
-# the given length, not at a NUL, which strict string checks take for a
-# read past the buffer. Our own code keeps every other check.
-[[ -n ${ASAN_OPTIONS:-} ]] && export ASAN_OPTIONS=${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  chmod -R u+w "$work" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../tools/virtual-screen.sh" nowrites xdotool pulseaudio pactl pdfinfo
 fail() {
   echo "FAIL: $*" >&2
   # The screen as it was, for a look at what went wrong.
@@ -45,15 +28,12 @@ done
 printf 'たしざん\n2\n3＋4\n7\n5＋5\n10\n' >"$data/mondai.txt"
 chmod -R a-w "$data"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+start_screen
 
 # Only what a desktop session gives a program: a display, a runtime folder
 # (with the sound server in it) and a home; no XDG folders of their own.
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME QT_QPA_PLATFORM
-export DISPLAY=:$(cat "$work/display") XDG_RUNTIME_DIR=$runtime
+export XDG_RUNTIME_DIR=$runtime
 HOME=$work/pulse-home pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
   --load=module-native-protocol-unix --load="module-null-sink sink_name=nullsink" \
   >"$work/pulse.log" 2>&1 &

@@ -10,11 +10,11 @@ public:
     QString program() const override { return QStringLiteral("permo7"); }
     QLineEdit *fill(bool right) override
     {
-        const qint32 answer = form->mondai.at(form->mondaibango).kotae;
+        const qint32 answer = form->problems().at(form->drill().mondaibango()).kotae;
         form->Edit2->setText(QString::number(right ? answer : answer + 1));
         return form->Edit2;
     }
-    bool over() override { return form->owarif; }
+    bool over() override { return form->drill().idle(); }
 
 protected:
     void start() override { form->Button1->click(); }

@@ -26,7 +26,7 @@ private slots:
         dialogs->onModal = enterNumber(QStringLiteral("100"));
         form->CheckBox1->click();
         form->Button1->click();
-        QCOMPARE(form->mondaimax, 100);
+        QCOMPARE(form->drill().mondaimax(), 100);
         dialogs->onModal = enterNumber(QStringLiteral("40"));
 
         const QString pdf = m_out.filePath(QStringLiteral("permo7-class.pdf"));

@@ -81,7 +81,7 @@ void JudgeBench::judge()
     // nothing went wrong on the way.
     QCOMPARE(driver->recordedSounds().played.count(sound) - soundsBefore, keyDown.size() - judgedBefore);
     QCOMPARE(driver->scriptedDialogs().shown.size(), boxesBefore);
-    const kit::DrillCounters &c = driver->counters();
+    const kit::Drill::Counters c = driver->counters();
     QVERIFY(c.seikaisu >= 0 && c.seikaisu <= c.mondaimax);
     m_program = driver->program();
     driver->close();

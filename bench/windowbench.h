@@ -26,7 +26,7 @@ public:
     virtual void open() = 0;
     virtual void close() = 0;
     virtual QWidget *window() = 0;
-    virtual kit::DrillCounters &counters() = 0;
+    virtual kit::Drill::Counters counters() = 0;
     virtual const testsupport::SoundRecorder &recordedSounds() = 0;
     virtual const testsupport::ScriptedDialogs &scriptedDialogs() = 0;
 
@@ -53,7 +53,15 @@ public:
     }
     void close() override { this->closeWindow(); }
     QWidget *window() override { return this->form.get(); }
-    kit::DrillCounters &counters() override { return *this->form; }
+    kit::Drill::Counters counters() override
+    {
+        if constexpr (requires { this->form->drill(); }) {
+            return this->form->drill().counters();
+        } else {
+            const kit::DrillCounters &c = *this->form;
+            return {c.mondaimax, c.mondaibango, c.seikaisu, c.seitoritu, c.ayamarif};
+        }
+    }
     const testsupport::SoundRecorder &recordedSounds() override { return *this->sounds; }
     const testsupport::ScriptedDialogs &scriptedDialogs() override { return *this->dialogs; }
     bool over() override { return false; }

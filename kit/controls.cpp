@@ -212,4 +212,12 @@ void RadioGroup::resizeEvent(QResizeEvent *event)
     }
 }
 
+void nameControls(std::initializer_list<ControlName> names)
+{
+    for (const ControlName &n : names) {
+        n.control->setObjectName(QString::fromLatin1(n.objectName));
+        n.control->setAccessibleName(n.accessibleName);
+    }
+}
+
 } // namespace kit

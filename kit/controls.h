@@ -53,6 +53,15 @@ QColor windowColour();
 // A raised panel; its caption is hidden by its contents in every drill.
 QFrame *makePanel(QWidget *parent, const QRect &geometry);
 
+// Gives a control its window name as objectName, so tests find it by name,
+// and a Japanese accessible name, so a screen reader can say what it is.
+struct ControlName {
+    QWidget *control;
+    const char *objectName;
+    QString accessibleName;
+};
+void nameControls(std::initializer_list<ControlName> names);
+
 // A captioned group of radio items in one or more columns, filled column by
 // column and spread evenly over the box. clicked() comes whenever the selected
 // item changes, by a click or by setItemIndex; choosing the item already

@@ -1,24 +1,39 @@
 #pragma once
-// The shared drill rules: the counters and the rate, and the answer to a
-// judgement (message line, then picture, then sound; the caller changes the
-// counters only after all three, so a missing file stops it before them).
+// The front end of the drill session in a window: the message line, the
+// picture box and the sound player.
+#include "kit/drill.h"
 #include "kit/picture.h"
 #include "kit/sound.h"
 
 #include <QLineEdit>
-#include <QString>
 
 namespace kit {
 
-inline const QString kMascotPicture = QStringLiteral("mascot.bmp");
-inline const QString kRightPicture = QStringLiteral("maru1.bmp");
-inline const QString kWrongPicture = QStringLiteral("batu1.bmp");
-inline const QString kRightSound = QStringLiteral("maru1.wav");
-inline const QString kWrongSound = QStringLiteral("batu1.wav");
-inline const QString kClickSound = QStringLiteral("p.wav");
+class WidgetFrontEnd final : public DrillFrontEnd {
+public:
+    WidgetFrontEnd(QLineEdit *messageLine, PictureBox *image, SoundPlayer *player)
+        : m_line(messageLine), m_image(image), m_player(player)
+    {
+    }
+    void showMessage(const QString &text) override { m_line->setText(text); }
+    void showPicture(const QString &file) override { m_image->load(file); }
+    void playSound(const QString &file) override { m_player->play(file); }
 
-// The counters every drill keeps, under their drill names. A drill's main
-// window derives from this, so the names read as in the drill's own routines.
+    // Start-up of the drills that begin with a blank picture of their own:
+    // the blank picture first, then the mascot (which may raise).
+    void startBlankThenMascot(int width, int height)
+    {
+        m_image->setPicture(blankPicture(width, height));
+        m_image->load(kMascotPicture);
+    }
+
+private:
+    QLineEdit *m_line;
+    PictureBox *m_image;
+    SoundPlayer *m_player;
+};
+
+// TRANSITION: the counters and feedback of the windows not yet on kit::Drill.
 struct DrillCounters {
     qint32 mondaimax = 0;   // problems in the set
     qint32 mondaibango = 0; // current problem, from 1; mondaimax + 1 when the set is over
@@ -26,9 +41,6 @@ struct DrillCounters {
     qint32 seitoritu = 0;   // rate in whole percent
     bool ayamarif = false;  // the current problem was already answered wrongly
 };
-
-// seikaisu x 100 div d, truncating; 0 while there is nothing to divide by.
-inline qint32 rate(qint32 seikaisu, qint32 d) { return d > 0 ? seikaisu * 100 / d : 0; }
 
 class Feedback {
 public:

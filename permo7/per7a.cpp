@@ -63,7 +63,8 @@ TForm1::TForm1(QWidget *parent)
       BitBtn1(kit::makeButton(this, {665, 8, 41, 41}, QString(), pixelFont(12, false, kPGothic))),
       TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("左をけす"), QStringLiteral("エンター"), this)),
       MediaPlayer1(new kit::SoundPlayer(this)),
-      feedback(Edit6, Image1, MediaPlayer1)
+      frontEnd(Edit6, Image1, MediaPlayer1),
+      session(frontEnd, permo7::kDrillRules)
 {
     setWindowTitle(QStringLiteral("ペルモ７ Ver3.10"));
     setFont(pixelFont(12, false, kPGothic));
@@ -80,6 +81,22 @@ TForm1::TForm1(QWidget *parent)
     BitBtn1->raise(); // stands over the corner of the kind box
     TouchKeyboard1->setGeometry(8, 472, 698, 280);
     setTabOrder(RadioGroup1->item(0), Edit2);
+    kit::nameControls({
+        {RadioGroup1, "RadioGroup1", QStringLiteral("もんだいのしゅるい")},
+        {Edit6, "Edit6", QStringLiteral("おしらせ")},
+        {Edit3, "Edit3", QStringLiteral("もんだいのかず")},
+        {Edit4, "Edit4", QStringLiteral("いまのもんだい")},
+        {Edit5, "Edit5", QStringLiteral("せいかいりつ")},
+        {Edit1, "Edit1", QStringLiteral("もんだい")},
+        {Edit2, "Edit2", QStringLiteral("こたえ")},
+        {Image1, "Image1", QStringLiteral("え")},
+        {CheckBox1, "CheckBox1", QStringLiteral("もんだいすうをきめる")},
+        {Button1, "Button1", QStringLiteral("スタート")},
+        {Button3, "Button3", QStringLiteral("せいかいをみる")},
+        {Button2, "Button2", QStringLiteral("おしまい")},
+        {BitBtn1, "BitBtn1", QStringLiteral("いんさつ")},
+        {TouchKeyboard1, "TouchKeyboard1", QStringLiteral("すうじのキー")},
+    });
 
     // Each handler runs inside the error guard.
     connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm1::RadioGroup1Click));
@@ -103,14 +120,8 @@ void TForm1::FormCreate()
     Edit5->clear();
     Edit6->setText(QStringLiteral("もんだいをえらんでｽﾀｰﾄﾎﾞﾀﾝ"));
     syurui = 1;
-    kimetaf = false;
-    mondaimax = 100;
-    mondaibango = 0;
-    seikaisu = 0;
-    ayamarif = false;
-    kotaehyojif = false;
-    owarif = true;
-    insatuf = false;
+    session.setCountChosen(false);
+    session.reset(kit::Drill::State::NotStarted, {.mondaimax = permo7::kUsualCount});
     RadioGroup1->setToolTip(QStringLiteral("もんだいをえらびます"));
     CheckBox1->setToolTip(QStringLiteral("チェックで　なんもんやるかをきめます"));
     Button1->setToolTip(QStringLiteral("れんしゅうをはじめます"));
@@ -121,30 +132,21 @@ void TForm1::FormCreate()
 
 void TForm1::RadioGroup1Click() { syurui = RadioGroup1->itemIndex() + 1; }
 
-void TForm1::sakumon(int kind)
+void TForm1::answerButtonShows()
 {
-    // While a sheet is printed, the print routine has seeded the source itself.
-    if (!insatuf)
-        random.reseedFromClock();
-    mondai = permo7::sakumon(kind, random);
-    owarif = false;
-    seikaisu = 0;
-    if (!kimetaf)
-        mondaimax = 100;
+    Button3->setText(QStringLiteral("せいかいを見る"));
+    Button3->setToolTip(QStringLiteral("正解を出します"));
 }
 
 void TForm1::hyoji(int n)
 {
-    ayamarif = false;
-    if (kotaehyojif) {
-        kotaehyojif = false;
-        Button3->setText(QStringLiteral("せいかいを見る"));
-        Button3->setToolTip(QStringLiteral("正解を出します"));
-    }
-    Edit3->setText(QString::number(mondaimax));
-    Edit4->setText(QString::number(mondaibango));
-    Edit5->setText(mondaibango < 2 ? QStringLiteral("0")
-                                   : QString::number(kit::rate(seikaisu, mondaibango - 1)));
+    // The caption changes with the answer shown: back to showing answers.
+    if (Button3->text() == QStringLiteral("つぎのもんだい"))
+        answerButtonShows();
+    const qint32 bango = session.mondaibango();
+    Edit3->setText(QString::number(session.mondaimax()));
+    Edit4->setText(QString::number(bango));
+    Edit5->setText(bango < 2 ? QStringLiteral("0") : QString::number(kit::rate(session.seikaisu(), bango - 1)));
     Edit1->setText(permo7::siki(mondai, n));
     Edit2->setFocus();
     kit::emptyBox(Edit2);
@@ -152,27 +154,28 @@ void TForm1::hyoji(int n)
 
 void TForm1::Button1Click()
 {
-    sakumon(syurui);
-    mondaibango = 1;
+    random.reseedFromClock();
+    mondai = permo7::sakumon(syurui, random);
+    session.start(session.countChosen() ? session.mondaimax() : permo7::kUsualCount);
     setTextColour(Edit6, kGreen);
-    feedback.showMascot();
+    session.showMascot();
     Edit6->setText(kPrompt);
-    hyoji(mondaibango);
+    hyoji(session.mondaibango());
 }
 
 void TForm1::CheckBox1Click()
 {
-    if (!kimetaf) {
+    if (!session.countChosen()) {
         qint32 n = kit::askNumber(1);
         if (n <= 0) // the dialog was closed before any number was ever entered
             n = 10;
         if (n > 100)
             n = 100;
-        mondaimax = n;
+        session.setCount(n); // at once, also in the middle of a set
         Edit3->setText(QString::number(n));
-        kimetaf = true;
+        session.setCountChosen(true);
     } else {
-        kimetaf = false; // the count goes back to 100 at the next set
+        session.setCountChosen(false); // the count goes back to 100 at the next set
     }
     Edit2->setFocus();
 }
@@ -181,67 +184,60 @@ void TForm1::Edit2KeyUp(int) { keyupf.released(); }
 
 void TForm1::Edit2KeyDown(int &key)
 {
-    feedback.backToNeutral(kPrompt);
+    session.backToNeutral(kPrompt);
     if (key != kit::VK_RETURN || !keyupf.take())
         return;
-    if (owarif)
+    if (session.idle())
         return;
-    if (permo7::hantei(Edit2->text(), mondai.at(mondaibango).kotae)) {
-        feedback.right(QStringLiteral("せいかいです！"));
-        mondaibango = mondaibango + 1;
-        if (!ayamarif)
-            seikaisu = seikaisu + 1;
-        Edit5->setText(QStringLiteral(" ") + QString::number(kit::rate(seikaisu, mondaibango - 1)));
-        if (mondaibango > mondaimax) {
-            owari(mondaibango - 1);
+    if (permo7::hantei(Edit2->text(), mondai.at(session.mondaibango()).kotae)) {
+        session.right(QStringLiteral("せいかいです！"));
+        session.next();
+        Edit5->setText(QStringLiteral(" ") + QString::number(session.seitoritu()));
+        if (session.mondaibango() > session.mondaimax()) {
+            owari(session.mondaibango() - 1);
         } else {
-            Edit4->setText(QString::number(mondaibango));
-            hyoji(mondaibango);
+            Edit4->setText(QString::number(session.mondaibango()));
+            hyoji(session.mondaibango());
         }
     } else {
-        ayamarif = true;
-        feedback.wrong(QStringLiteral("ぶ～　まちがえたよ"));
+        session.wrong(QStringLiteral("ぶ～　まちがえたよ"));
         // The problem being tried counts in the rate; the blank stays visible.
-        Edit5->setText(QStringLiteral(" ") + QString::number(kit::rate(seikaisu, mondaibango)));
+        Edit5->setText(QStringLiteral(" ") + QString::number(session.seitoritu()));
     }
 }
 
 void TForm1::owari(qint32 finished)
 {
-    // The score is out of the problems of the set; should the count have been
-    // lowered below the problems already done, out of those done, so that it
-    // never passes 100.
-    const qint32 score = kit::rate(seikaisu, qMax(mondaimax, finished));
+    const qint32 score = permo7::score(session.seikaisu(), session.mondaimax(), finished);
     setTextColour(Edit6, kRed);
     Edit6->setText(QString::number(score) + QStringLiteral("てんです。おしまいです。"));
     Edit5->setText(QString::number(score));
-    mondaibango = 1;
-    owarif = true;
+    kit::Drill::Counters c = session.counters();
+    c.mondaibango = 1;
+    session.reset(kit::Drill::State::Over, c);
+    session.finish(score);
 }
 
 void TForm1::Button3Click()
 {
-    if (mondaibango < 1 || owarif)
+    if (session.mondaibango() < 1 || session.idle())
         return;
-    if (kotaehyojif) {
-        Button3->setText(QStringLiteral("せいかいを見る"));
-        Button3->setToolTip(QStringLiteral("正解を出します"));
+    if (session.solutionShown()) {
+        answerButtonShows();
         Edit6->setText(kPrompt);
-        kotaehyojif = false;
-        mondaibango = mondaibango + 1; // the skipped problem counts as not right
-        hyoji(mondaibango);
+        session.next(); // the skipped problem counts as not right
+        hyoji(session.mondaibango());
         return;
     }
-    ayamarif = true;
-    Edit6->setText(QStringLiteral("せいかいは ") + QString::number(mondai.at(mondaibango).kotae) +
+    session.showSolution();
+    Edit6->setText(QStringLiteral("せいかいは ") + QString::number(mondai.at(session.mondaibango()).kotae) +
                    QStringLiteral(" でした。"));
-    if (mondaibango + 1 > mondaimax)
-        owari(mondaibango);
+    if (session.mondaibango() + 1 > session.mondaimax())
+        owari(session.mondaibango());
     Button3->setText(QStringLiteral("つぎのもんだい"));
     Button3->setToolTip(QStringLiteral("つぎのもんだいにすすみます"));
-    kotaehyojif = true;
-    if (!feedback.neutralShown())
-        feedback.showMascot();
+    if (!session.neutralShown())
+        session.showMascot();
     Button3->setFocus();
 }
 
@@ -258,11 +254,10 @@ void TForm1::BitBtn1Click()
                                         "いんさつしますか？");
     r.messageLine = Edit6;
     r.printingText = QStringLiteral("いんさつちゅうです");
-    r.insatuf = &insatuf;
-    r.random = &random;
+    r.random = &random; // reseeded once by the frame
     r.prepare = [this] {
-        sakumon(syurui); // with insatuf on it keeps the seed the frame has just set
-        return mondaimax;
+        printed = permo7::sakumon(syurui, random);
+        return session.countChosen() ? session.mondaimax() : permo7::kUsualCount;
     };
     r.rows = 20;
     r.fontFace = QStringLiteral("ＭＳゴシック");
@@ -270,9 +265,9 @@ void TForm1::BitBtn1Click()
     // Two problems a line: odd ones at the margin, even ones from the centre.
     r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32 k,
                         bool answers) {
-        QString text = permo7::siki(mondai, k) + QStringLiteral(" ＝");
+        QString text = permo7::siki(printed, k) + QStringLiteral(" ＝");
         if (answers)
-            text += QString::number(mondai.at(k).kotae);
+            text += QString::number(printed.at(k).kotae);
         canvas.textOut(k % 2 == 1 ? g.M : g.C, g.U * ((slot + 1) / 2) + g.U, text);
     };
     // Printed or not, the drill starts afresh: the printed set is not the one

@@ -19,12 +19,12 @@
 
 namespace permo7 {
 
-class TForm1 : public QWidget, public kit::DrillCounters {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // Controls, under their window names.
+    // Controls, under their window names (also their objectName).
     kit::RadioGroup *RadioGroup1;
     QLineEdit *Edit6; // message line
     QLineEdit *Edit3; // problems in the set
@@ -47,15 +47,14 @@ public:
     kit::TouchKeyboard *TouchKeyboard1;
     kit::SoundPlayer *MediaPlayer1;
 
-    // Module state of the drill (the counters come from DrillCounters).
-    qint32 syurui = 1;
-    bool kimetaf = false;
-    bool kotaehyojif = false;
-    bool owarif = true;
-    bool insatuf = false;
-    permo7::MondaiTable mondai{};
-    kit::Random random;
+    // For tests and benchmarks: the session, the kind chosen, and the
+    // problem table (a test may set an answer to reach a case).
+    const kit::Drill &drill() const { return session; }
+    int kind() const { return syurui; }
+    permo7::MondaiTable &problems() { return mondai; }
+    const permo7::MondaiTable &printedProblems() const { return printed; }
 
+private:
     // Event handlers.
     void FormCreate();
     void RadioGroup1Click();
@@ -67,18 +66,19 @@ public:
     void Edit2KeyDown(int &key);
     void Edit2KeyUp(int key);
 
-    void sakumon(int syurui);
     void hyoji(int n);
-    // Ends the set and shows the score. finished is the number of problems done;
-    // it exceeds mondaimax only when the count was lowered in the middle of a set.
+    // Ends the set and shows the score. finished is the number of problems done.
     void owari(qint32 finished);
+    // "せいかいを見る" back on the answer button, after an answer was shown.
+    void answerButtonShows();
 
-    // The neutral picture and prompt are showing.
-    bool mascotf() const { return feedback.neutralShown(); }
-
-private:
+    int syurui = 1;
+    permo7::MondaiTable mondai{};
+    permo7::MondaiTable printed{}; // the set of the sheets being printed
+    kit::Random random;
     kit::EnterGate keyupf;
-    kit::Feedback feedback;
+    kit::WidgetFrontEnd frontEnd;
+    kit::Drill session;
 };
 
 } // namespace permo7

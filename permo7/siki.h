@@ -2,6 +2,7 @@
 // The three-integer drill's problems: a table of 100 expressions of three whole
 // numbers and two of ＋ － × ÷ (brackets in one kind), made so that every step
 // of the working and the answer are whole numbers of at least 0.
+#include "kit/drill.h"
 #include "kit/random.h"
 
 #include <QString>
@@ -49,5 +50,23 @@ QString siki(const MondaiTable &mondai, int n);
 // kit::seisuyomu with its error position ignored: whatever it reads as is
 // judged, so "12a" is 12 and an empty text or full-width digits are 0.
 bool hantei(QStringView nyuryoku, qint32 kotae);
+
+// The drill's rules. The rate divides by the problems met (a right answer to
+// problem 1 shows 100, a wrong one 0); a right answer's neutral flag goes
+// down once its picture is up, a wrong one's once its sound has started; a
+// wrong answer marks the miss before its feedback, so a missing file still
+// costs the first try.
+inline const kit::DrillRules kDrillRules{.missBeforeFeedback = true};
+
+// A set is 100 problems unless a count was chosen.
+inline constexpr qint32 kUsualCount = 100;
+
+// The score at the end of a set: out of the problems of the set, or, should
+// the count have been lowered below the problems already done (finished),
+// out of those done, so that it never passes 100.
+inline qint32 score(qint32 seikaisu, qint32 mondaimax, qint32 finished)
+{
+    return kit::rate(seikaisu, qMax(mondaimax, finished));
+}
 
 } // namespace permo7

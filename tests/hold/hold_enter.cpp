@@ -112,11 +112,21 @@ template <class F> void beginCounted(F *f, ScriptedDialogs *dialogs, int holds)
     f->Button1->click();
 }
 
+// The problems in the set, wherever the window keeps them.
+template <class F>
+qint32 problemCount(const F &f)
+{
+    if constexpr (requires { f.drill(); })
+        return f.drill().mondaimax();
+    else
+        return f.mondaimax;
+}
+
 #if defined(HOLD_PERMO7)
 const char *kName = "permo7";
 using Form = permo7::TForm1;
 void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
-QList<Step> steps(Form *f) { return {{f->Edit2, QString::number(f->mondai.at(f->mondaibango).kotae)}}; }
+QList<Step> steps(Form *f) { return {{f->Edit2, QString::number(f->problems().at(f->drill().mondaibango()).kotae)}}; }
 #elif defined(HOLD_PERMO3)
 const char *kName = "permo3";
 using Form = permo3::TForm1;
@@ -204,8 +214,9 @@ int main(int argc, char **argv)
                      form.x(), form.y(), at.x(), at.y(),
                      QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
     begin(&form, &dialogs, holds);
-    if (form.mondaimax != holds)
-        fail(QStringLiteral("the set has %1 problems, not %2").arg(form.mondaimax).arg(holds));
+    const qint32 mondaimax = problemCount(form);
+    if (mondaimax != holds)
+        fail(QStringLiteral("the set has %1 problems, not %2").arg(mondaimax).arg(holds));
 
     int extra = 0, wrong = 0, missed = 0, held = 0;
     int enterPresses = 0;

@@ -28,6 +28,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 namespace monkey {
 
@@ -183,6 +184,7 @@ private:
     Target m_target;
     QStringList m_files;
     bool m_countersInStep = true;
+    QString m_modelBroken; // the first invariant the session broke in this step
     int m_windows = 0;
 
     QStringList m_event; // what the current event did
@@ -628,6 +630,15 @@ QString Monkey::openWorld()
     if (!QTest::qWaitForWindowActive(m_form.get()))
         return QStringLiteral("the window did not become active");
     m_target = m_program.describe(m_form.get());
+    if (!m_target.drill)
+        return QStringLiteral("the window names no drill session");
+    const auto watch = [this] {
+        const QString broken = m_target.drill->invariantViolation();
+        if (!broken.isEmpty() && m_modelBroken.isEmpty())
+            m_modelBroken = QStringLiteral("drill session: ") + broken;
+    };
+    QObject::connect(m_target.drill, &kit::Drill::countersChanged, m_form.get(), watch);
+    QObject::connect(m_target.drill, &kit::Drill::stateChanged, m_form.get(), watch);
     m_countersInStep = true;
     for (const testsupport::Shown &s : std::as_const(m_dialogs->shown))
         if (s.icon == kit::Dialogs::Icon::Error)
@@ -744,6 +755,10 @@ QString Monkey::step()
         m_countersInStep = false;
     else if (restart)
         m_countersInStep = true;
+    if (!m_modelBroken.isEmpty())
+        return std::exchange(m_modelBroken, QString());
+    if (const QString broken = m_target.drill->invariantViolation(); !broken.isEmpty())
+        return QStringLiteral("drill session: ") + broken;
     const QStringList broken = m_target.check(!m_faulty || m_countersInStep);
     if (!broken.isEmpty())
         return broken.join(QStringLiteral("; "));

@@ -6,6 +6,7 @@
 //   MONKEY_EVENTS=<n>  events per window (default: the program's own figure)
 //   MONKEY_TRACE=1     print every event as it is sent (to find a crash)
 #include "kit/controls.h"
+#include "kit/drill.h"
 #include "kit/keypad.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,9 @@ struct Target {
     // The broken invariants, empty when all hold. countersShown: the counter
     // boxes must show the state too.
     std::function<QStringList(bool countersShown)> check;
+    // The drill session: its invariants are checked at each change it
+    // announces, in the middle of a handler too, not only between events.
+    const kit::Drill *drill = nullptr;
 };
 
 struct Program {

@@ -30,14 +30,14 @@ void TestMonkeyPermo7::randomUse()
                 t.boxes = {f->Edit1, f->Edit2, f->Edit3, f->Edit4, f->Edit5, f->Edit6};
                 t.keypad = f->TouchKeyboard1;
                 t.restarts = {f->Button1};
+                t.drill = &f->drill();
                 t.check = [f](bool countersShown) {
                     monkey::Findings c;
-                    const qint32 max = f->mondaimax, no = f->mondaibango, right = f->seikaisu;
+                    const qint32 max = f->drill().mondaimax(), no = f->drill().mondaibango(), right = f->drill().seikaisu();
                     c.expect(max >= 1 && max <= 100, state("mondaimax", max));
-                    c.expect(f->syurui == f->RadioGroup1->itemIndex() + 1, state("syurui", f->syurui));
-                    c.expect(f->kimetaf == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
-                    c.expect(!f->insatuf, QStringLiteral("insatuf left on"));
-                    if (f->owarif) {
+                    c.expect(f->kind() == f->RadioGroup1->itemIndex() + 1, state("syurui", f->kind()));
+                    c.expect(f->drill().countChosen() == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
+                    if (f->drill().idle()) {
                         // Before the first start, or the set is over.
                         c.expect(no == 0 || no == 1, state("mondaibango", no));
                         if (countersShown && no == 1) {
@@ -58,7 +58,7 @@ void TestMonkeyPermo7::randomUse()
                     c.expect(rate == (no < 2 ? 0 : kit::rate(right, no - 1)) || rate == kit::rate(right, no),
                              QStringLiteral("Edit5 ") + f->Edit5->text() + QStringLiteral(" with ") + state("seikaisu", right) + QStringLiteral(", ") +
                                  state("mondaibango", no));
-                    c.expect(f->Edit1->text() == permo7::siki(f->mondai, no),
+                    c.expect(f->Edit1->text() == permo7::siki(f->problems(), no),
                              QStringLiteral("the expression shown is not problem %1").arg(no));
                     return c.list();
                 };

@@ -39,7 +39,7 @@ class TestPermo7 : public QObject, DrillWindow<permo7::TForm1> {
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
     }
 
-    qint32 kotae() const { return form->mondai.at(form->mondaibango).kotae; }
+    qint32 kotae() const { return form->problems().at(form->drill().mondaibango()).kotae; }
 
     // Types the text into the answer box and presses Enter.
     void answer(const QString &text)
@@ -91,8 +91,8 @@ private slots:
         QVERIFY(at(1).y() > at(0).y());
         QCOMPARE(at(3).y(), at(0).y());
         QVERIFY(at(3).x() > at(0).x() && at(6).x() > at(3).x());
-        QCOMPARE(form->mondaimax, 100);
-        QVERIFY(form->owarif);
+        QCOMPARE(form->drill().mondaimax(), 100);
+        QVERIFY(form->drill().idle());
     }
 
     void nothingIsJudgedBeforeTheFirstStart()
@@ -105,24 +105,24 @@ private slots:
         QVERIFY(sounds->played.isEmpty());
         QCOMPARE(form->Edit6->text(), QStringLiteral("もんだいをえらんでｽﾀｰﾄﾎﾞﾀﾝ"));
         QCOMPARE(form->Button3->text(), QStringLiteral("せいかいをみる"));
-        QCOMPARE(form->mondaibango, 0);
+        QCOMPARE(form->drill().mondaibango(), 0);
     }
 
     void startShowsProblemOne()
     {
         open();
         form->RadioGroup1->item(7)->click();
-        QCOMPARE(form->syurui, 8);
+        QCOMPARE(form->kind(), 8);
         start();
         QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
         QCOMPARE(form->Edit6->text(), kPrompt);
         QCOMPARE(form->Edit3->text(), QStringLiteral("100"));
         QCOMPARE(form->Edit4->text(), QStringLiteral("1"));
         QCOMPARE(form->Edit5->text(), QStringLiteral("0"));
-        QCOMPARE(form->Edit1->text(), permo7::siki(form->mondai, 1));
+        QCOMPARE(form->Edit1->text(), permo7::siki(form->problems(), 1));
         QVERIFY(form->Edit1->text().contains(u'(')); // kind 8 always has brackets
         QVERIFY(form->Edit2->text().isEmpty());
-        QVERIFY(!form->owarif);
+        QVERIFY(!form->drill().idle());
     }
 
     // The first Enter after start-up has no key release before it in the box;
@@ -131,15 +131,15 @@ private slots:
     {
         open();
         start();
-        form->mondai[1].kotae = 0; // so that the empty box is right
+        form->problems()[1].kotae = 0; // so that the empty box is right
         QTest::keyClick(form->Edit2, Qt::Key_Return);
         QVERIFY(sounds->played.isEmpty());
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
 
-        form->mondai[2].kotae = 99;
+        form->problems()[2].kotae = 99;
         QTest::keyClick(form->Edit2, Qt::Key_Return); // released once since: judged, empty = 0
         QCOMPARE(sounds->played, QStringList{QStringLiteral("maru1.wav")});
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
 
         QTest::keyPress(form->Edit2, Qt::Key_Return); // released since: judged (wrong)
         for (int i = 0; i < 3; ++i) {
@@ -170,12 +170,12 @@ private slots:
         QFETCH(bool, right);
         open();
         start();
-        form->mondai[1].kotae = kotae;
+        form->problems()[1].kotae = kotae;
         QTest::keyClick(form->Edit2, Qt::Key_Shift); // a release, so that Enter judges
         answer(typed);
         QCOMPARE(form->Edit6->text(), right ? kRight : kWrong);
         QCOMPARE(form->Image1->fileName(), right ? QStringLiteral("maru1.bmp") : QStringLiteral("batu1.bmp"));
-        QCOMPARE(form->mondaibango, right ? 2 : 1);
+        QCOMPARE(form->drill().mondaibango(), right ? 2 : 1);
         if (!right)
             QCOMPARE(form->Edit2->text(), typed); // the entry stays for another try
     }
@@ -189,7 +189,7 @@ private slots:
         start();
         answerWrong();
         answerRight();
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QVERIFY(form->Edit2->text().isEmpty());
         QVERIFY(!form->Edit2->isUndoAvailable());
     }
@@ -207,11 +207,11 @@ private slots:
         QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
         QCOMPARE(form->Edit6->text(), kPrompt);
         answerRight(); // right after wrong: moves on, not counted
-        QCOMPARE(form->mondaibango, 2);
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().mondaibango(), 2);
+        QCOMPARE(form->drill().seikaisu(), 0);
         QCOMPARE(form->Edit5->text(), QStringLiteral("0"));
         answerRight();
-        QCOMPARE(form->seikaisu, 1);
+        QCOMPARE(form->drill().seikaisu(), 1);
         QCOMPARE(form->Edit5->text(), QStringLiteral("50"));
         QCOMPARE(form->Edit4->text(), QStringLiteral("3"));
         answerRight();
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(form->Button3->toolTip(), QStringLiteral("つぎのもんだいにすすみます"));
         QCOMPARE(QApplication::focusWidget(), form->Button3);
         QTest::mouseClick(form->Button3, Qt::LeftButton);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(form->Edit6->text(), kPrompt);
         QCOMPARE(form->Button3->text(), QStringLiteral("せいかいを見る"));
         QCOMPARE(form->Button3->toolTip(), QStringLiteral("正解を出します"));
@@ -242,7 +242,7 @@ private slots:
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), form->Button3);
         QTest::mouseClick(form->TouchKeyboard1->key(QStringLiteral("エンター")), Qt::LeftButton);
-        QCOMPARE(form->mondaibango, 3);
+        QCOMPARE(form->drill().mondaibango(), 3);
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
 
         // A right answer typed while the answer is shown moves on, uncounted,
@@ -251,9 +251,9 @@ private slots:
         form->Edit2->setFocus();
         QTest::keyClick(form->Edit2, Qt::Key_Shift);
         answerRight();
-        QCOMPARE(form->mondaibango, 4);
-        QCOMPARE(form->seikaisu, 0);
-        QVERIFY(!form->kotaehyojif);
+        QCOMPARE(form->drill().mondaibango(), 4);
+        QCOMPARE(form->drill().seikaisu(), 0);
+        QVERIFY(!form->drill().solutionShown());
         QCOMPARE(form->Button3->text(), QStringLiteral("せいかいを見る"));
     }
 
@@ -268,8 +268,8 @@ private slots:
         QCOMPARE(form->Edit6->text(), QStringLiteral("50てんです。おしまいです。"));
         QCOMPARE(textColour(form->Edit6), QColor(255, 0, 0));
         QCOMPARE(form->Edit5->text(), QStringLiteral("50"));
-        QVERIFY(form->owarif);
-        QCOMPARE(form->mondaibango, 1);
+        QVERIFY(form->drill().idle());
+        QCOMPARE(form->drill().mondaibango(), 1);
 
         // Over: Enter and the button do nothing, and the score stays (showing
         // the answer had already brought back the mascot).
@@ -279,7 +279,7 @@ private slots:
         QTest::keyClick(form->Edit2, Qt::Key_Return);
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(sounds->played, played);
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
         QCOMPARE(form->Edit6->text(), QStringLiteral("50てんです。おしまいです。"));
         QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
 
@@ -321,19 +321,19 @@ private slots:
         open();
         tickCount(typed.isNull() ? nullptr : typed.constData());
         QCOMPARE(value1::kazumode, 1);
-        QCOMPARE(form->mondaimax, count);
+        QCOMPARE(form->drill().mondaimax(), count);
         QCOMPARE(form->Edit3->text(), QString::number(count));
-        QVERIFY(form->kimetaf);
+        QVERIFY(form->drill().countChosen());
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
         start();
         QCOMPARE(form->Edit3->text(), QString::number(count));
 
         // Unticked: the count stays until the next set, which has 100.
         QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
-        QVERIFY(!form->kimetaf);
-        QCOMPARE(form->mondaimax, count);
+        QVERIFY(!form->drill().countChosen());
+        QCOMPARE(form->drill().mondaimax(), count);
         start();
-        QCOMPARE(form->mondaimax, 100);
+        QCOMPARE(form->drill().mondaimax(), 100);
         QCOMPARE(form->Edit3->text(), QStringLiteral("100"));
     }
 
@@ -356,7 +356,7 @@ private slots:
         answerRight();
         answerRight();
         tickCount("1");
-        QCOMPARE(form->mondaimax, 1);
+        QCOMPARE(form->drill().mondaimax(), 1);
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
         if (showAnswer) {
             QTest::mouseClick(form->Button3, Qt::LeftButton);
@@ -364,7 +364,7 @@ private slots:
             QTest::keyClick(form->Edit2, Qt::Key_Shift);
             answerRight();
         }
-        QVERIFY(form->owarif);
+        QVERIFY(form->drill().idle());
         QCOMPARE(form->Edit6->text(), score);
     }
 
@@ -372,11 +372,11 @@ private slots:
     {
         open();
         start();
-        form->mondai[1].kotae = 12;
+        form->problems()[1].kotae = 12;
         for (const char *k : {"1", "3", "左をけす", "2", "エンター"})
             QTest::mouseClick(form->TouchKeyboard1->key(QString::fromUtf8(k)), Qt::LeftButton);
         QCOMPARE(form->Edit6->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(form->Edit5->text(), QStringLiteral("100")); // right at the first try
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
     }
@@ -409,8 +409,8 @@ private slots:
         QCOMPARE(form->Image1->fileName(), picture);
         QCOMPARE(dialogs->shown.size(), 1);
         QVERIFY(dialogs->shown[0].text.contains(missing));
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
         QVERIFY(sounds->played.isEmpty());
 
         QTest::keyClick(form->Edit2, Qt::Key_1);
@@ -426,14 +426,17 @@ private slots:
         form->RadioGroup1->item(7)->click(); // かっこつき: the brackets print too
         tickCount("25");
         start();
-        const permo7::MondaiTable before = form->mondai;
+        const permo7::MondaiTable before = form->problems();
+        const QString shownBefore = form->Edit1->text();
         RecordingCanvas canvas(4800, 6800); // U = (6800 - 200) / 12 = 550, centre 2400
         permo7::MondaiTable printed{};
         QStringList lineWhilePrinting;
         canvas.onBeginDoc = [&] {
-            printed = form->mondai;
+            printed = form->printedProblems();
             lineWhilePrinting.append(form->Edit6->text());
-            QVERIFY(form->insatuf);
+            // Printing makes its own set and leaves the screen's alone.
+            QVERIFY(form->problems() == before);
+            QCOMPARE(form->Edit1->text(), shownBefore);
         };
         dialogs->onModal = enterNumber(QStringLiteral("1"));
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
@@ -476,11 +479,10 @@ private slots:
             return l;
         };
         QVERIFY(sikiList(printed) != sikiList(before));
-        QVERIFY(sikiList(printed) != sikiList(form->mondai));
-        QVERIFY(!form->insatuf);
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->mondaimax, 25);
-        QCOMPARE(form->Edit1->text(), permo7::siki(form->mondai, 1));
+        QVERIFY(sikiList(printed) != sikiList(form->problems()));
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().mondaimax(), 25);
+        QCOMPARE(form->Edit1->text(), permo7::siki(form->problems(), 1));
         QCOMPARE(form->Edit6->text(), kPrompt);
         QCOMPARE(textColour(form->Edit6), QColor(0, 128, 0));
         QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
@@ -510,19 +512,19 @@ private slots:
         start();
         answerRight();
         if (countFixed)
-            QVERIFY(form->owarif);
-        const QString before = permo7::siki(form->mondai, 1) + QString::number(form->mondai[2].kotae);
+            QVERIFY(form->drill().idle());
+        const QString before = permo7::siki(form->problems(), 1) + QString::number(form->problems()[2].kotae);
         RecordingCanvas canvas;
         dialogs->answers = {countFixed ? kit::Dialogs::Answer::No : kit::Dialogs::Answer::Ok};
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), QStringList{box});
         QVERIFY(canvas.pages.isEmpty());
         QCOMPARE(dialogs->printerSetups, 0);
-        QVERIFY(!form->owarif);
-        QCOMPARE(form->mondaibango, 1);
+        QVERIFY(!form->drill().idle());
+        QCOMPARE(form->drill().mondaibango(), 1);
         QCOMPARE(form->Edit4->text(), QStringLiteral("1"));
         QCOMPARE(form->Edit6->text(), kPrompt);
-        QVERIFY(permo7::siki(form->mondai, 1) + QString::number(form->mondai[2].kotae) != before);
+        QVERIFY(permo7::siki(form->problems(), 1) + QString::number(form->problems()[2].kotae) != before);
     }
 
     void endButtonClosesTheWindow()

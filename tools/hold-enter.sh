@@ -3,7 +3,8 @@
 # on a real X server (Xvfb with the server's own auto-repeat) while every core
 # is kept busy, and counts the extra judgements: the figure must be 0.
 #   tools/hold-enter.sh [folder of the hold_* drivers, default build/tests]
-# HOLD_COUNT (default 15) holds per program, HOLD_SECONDS (default 1.2) each.
+# HOLD_COUNT (default 15) holds per program, HOLD_SECONDS (default 1.2) each;
+# HOLD_PROGRAMS limits the run to the programs it names.
 # Exits 77 (a skip for CTest) where Xvfb or xdotool is missing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,7 @@ for _ in $(seq "$(nproc)"); do
 done
 
 status=0
-for program in permo7 permo3 permo5 permo4 permo1; do
+for program in ${HOLD_PROGRAMS:-permo7 permo3 permo5 permo4 permo1}; do
   if ! "$drivers/hold_$program" "$holds" "$seconds"; then
     echo "hold-enter: $program FAILED" >&2
     status=1

@@ -17,12 +17,12 @@
 
 namespace permo1 {
 
-class TForm1 : public QWidget, public kit::DrillCounters {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // Controls, under their window names.
+    // Controls, under their window names (also their objectName).
     QLineEdit *Edit1; // set name
     QLabel *Label1;
     QLineEdit *Edit2; // the count as written
@@ -51,12 +51,13 @@ public:
     kit::TouchKeyboard *TouchKeyboard1;
     kit::SoundPlayer *MediaPlayer1;
 
-    // Module state of the drill (the counters come from DrillCounters).
-    permo1::MondaiTable mondai{};
-    bool yomikomif = false;
-    bool kotaehyojif = false;
-    bool owarif = false;
+    // For tests and benchmarks: the session and the problem table (a test
+    // may set an answer to reach a case). The session has started once a
+    // problem file was read: every set runs over a loaded file.
+    const kit::Drill &drill() const { return session; }
+    permo1::MondaiTable &problems() { return mondai; }
 
+private:
     // Event handlers.
     void FormCreate();
     void Button1Click();
@@ -72,16 +73,16 @@ public:
     // of range); an unreadable file raises the error box.
     bool yomikomi(const QString &filename);
     void owari();
-
-    // The neutral picture and prompt are showing.
-    bool mascotf() const { return feedback.neutralShown(); }
-
-private:
     // The steps that Button1Click and Button4Click share.
     void startSet(bool mascot);
+    // The answer button moves on: an answer is shown, or the set ended by
+    // moving past one (the caption stays, and each press ends it again).
+    bool answerButtonMovesOn() const;
 
+    permo1::MondaiTable mondai{};
     kit::EnterGate keyupf;
-    kit::Feedback feedback;
+    kit::WidgetFrontEnd frontEnd;
+    kit::Drill session;
 };
 
 } // namespace permo1

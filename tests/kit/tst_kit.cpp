@@ -609,33 +609,28 @@ private slots:
         QLineEdit line;
         kit::PictureBox image;
         kit::SoundPlayer player;
-        kit::Feedback feedback(&line, &image, &player);
-        int counters = 0;
-        kit::guard([&] {
-            feedback.right(QStringLiteral("せいかいです"));
-            ++counters;
-        });
+        kit::WidgetFrontEnd front(&line, &image, &player);
+        kit::Drill drill(front, kit::DrillRules{});
+        drill.start(5);
+        kit::guard([&] { drill.right(QStringLiteral("せいかいです")); });
         QCOMPARE(line.text(), QStringLiteral("せいかいです"));
         QCOMPARE(image.fileName(), QStringLiteral("maru1.bmp"));
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("maru1.wav")));
-        QCOMPARE(counters, 0);
+        QCOMPARE(drill.seikaisu(), 0);
 
-        kit::guard([&] {
-            feedback.wrong(QStringLiteral("ちがいます"));
-            ++counters;
-        });
+        kit::guard([&] { drill.wrong(QStringLiteral("ちがいます")); });
         QCOMPARE(sounds.played, QStringList{QStringLiteral("batu1.wav")});
         QCOMPARE(image.fileName(), QStringLiteral("batu1.bmp"));
-        QCOMPARE(counters, 1);
+        QVERIFY(drill.ayamarif());
 
         // Back to neutral once, on the next key-down after a feedback.
-        QVERIFY(!feedback.neutralShown());
-        feedback.backToNeutral(QStringLiteral("こたえをいれて"));
+        QVERIFY(!drill.neutralShown());
+        drill.backToNeutral(QStringLiteral("こたえをいれて"));
         QCOMPARE(image.fileName(), QStringLiteral("mascot.bmp"));
         QCOMPARE(line.text(), QStringLiteral("こたえをいれて"));
         line.setText(QStringLiteral("typed"));
-        feedback.backToNeutral(QStringLiteral("こたえをいれて"));
+        drill.backToNeutral(QStringLiteral("こたえをいれて"));
         QCOMPARE(line.text(), QStringLiteral("typed"));
     }
 

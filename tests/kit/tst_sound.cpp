@@ -175,7 +175,8 @@ struct Drill {
     QLineEdit line;
     kit::PictureBox image;
     kit::SoundPlayer player;
-    kit::Feedback feedback{&line, &image, &player};
+    kit::WidgetFrontEnd front{&line, &image, &player};
+    kit::Drill session{front, kit::DrillRules{}};
     int counters = 0;
 
     explicit Drill(const QByteArray &sound = kGood)
@@ -186,8 +187,8 @@ struct Drill {
         write(dir.filePath(QStringLiteral("maru1.wav")), sound);
         write(dir.filePath(QStringLiteral("batu1.wav")), sound);
     }
-    void right() { kit::guard([&] { feedback.right(QStringLiteral("せいかい")); ++counters; }); }
-    void wrong() { kit::guard([&] { feedback.wrong(QStringLiteral("ちがう")); ++counters; }); }
+    void right() { kit::guard([&] { session.right(QStringLiteral("せいかい")); ++counters; }); }
+    void wrong() { kit::guard([&] { session.wrong(QStringLiteral("ちがう")); ++counters; }); }
 };
 
 // A PulseAudio server of the test's own with a null sink, listening on the

@@ -24,6 +24,11 @@ TForm2::TForm2(QWidget *parent)
     setFixedSize(339, 403);
     Edit1->setFocusPolicy(Qt::NoFocus); // shows the question only; never a tab stop
     TouchKeyboard1->setGeometry(8, 80, 318, 297);
+    nameControls({
+        {Edit1, "Edit1", QStringLiteral("しつもん")},
+        {Edit2, "Edit2", QStringLiteral("かず")},
+        {TouchKeyboard1, "TouchKeyboard1", QStringLiteral("すうじのキー")},
+    });
     onKeys(Edit2, {.keyDown = [this](int &key) { Edit2KeyDown(key); }});
     if (!g_form2)
         g_form2 = this;

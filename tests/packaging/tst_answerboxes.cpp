@@ -5,6 +5,11 @@
 #include DRILL_WINDOW_HEADER
 #include "testsupport.h"
 
+#include "kit/keypad.h"
+#include "kit/picture.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QInputMethodQueryEvent>
@@ -73,6 +78,43 @@ private slots:
             }
         }
         QVERIFY2(boxes > 0, "no read-only box found");
+    }
+
+    // Every control can be found by its window name, and a screen reader
+    // (or a test through the accessibility bus) hears a Japanese name for it.
+    void everyControlIsNamed()
+    {
+        QList<QWidget *> windows{form.get()};
+        if (numberDialog)
+            windows.append(numberDialog.get());
+        for (QWidget *window : windows) {
+            window->show();
+            QStringList names;
+            for (QWidget *w : window->findChildren<QWidget *>()) {
+                const bool control = qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                                     qobject_cast<kit::RadioGroup *>(w) || qobject_cast<kit::PictureBox *>(w) ||
+                                     qobject_cast<kit::TouchKeyboard *>(w);
+                // The keys of the keypad, the buttons of a radio group and Qt's
+                // own parts of a control are named by their control.
+                bool inner = false;
+                for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+                    inner = inner || qobject_cast<kit::TouchKeyboard *>(p) || qobject_cast<kit::RadioGroup *>(p) ||
+                            qobject_cast<QLineEdit *>(p) || qobject_cast<QAbstractButton *>(p);
+                if (!control || inner)
+                    continue;
+                const QString where = QStringLiteral("%1 at %2,%3").arg(QString::fromLatin1(w->metaObject()->className())).arg(w->x()).arg(w->y());
+                QVERIFY2(!w->objectName().isEmpty(), qPrintable(where + QStringLiteral(" has no objectName")));
+                QVERIFY2(!names.contains(w->objectName()), qPrintable(w->objectName() + QStringLiteral(" twice")));
+                names.append(w->objectName());
+                QCOMPARE(window->findChild<QWidget *>(w->objectName()), w);
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+                QVERIFY2(a, qPrintable(w->objectName()));
+                const QString spoken = a->text(QAccessible::Name);
+                QVERIFY2(std::any_of(spoken.begin(), spoken.end(), [](QChar c) { return c.unicode() >= 0x3000; }),
+                         qPrintable(w->objectName() + QStringLiteral(" is heard as \"") + spoken + u'"'));
+            }
+            QVERIFY2(!names.isEmpty(), "no control found");
+        }
     }
 };
 

@@ -12,7 +12,7 @@ public:
     QString program() const override { return QStringLiteral("permo3"); }
     QLineEdit *fill(bool right) override
     {
-        const permo3::Mondai &m = form->mondai;
+        const permo3::Mondai &m = form->problems();
         form->Edit7->setText(QString::number(right ? m.kotaeseisu : m.kotaeseisu + 1));
         form->Edit8->setText(numberOrEmpty(m.kotaebunbo));
         form->Edit9->setText(numberOrEmpty(m.kotaebunsi));

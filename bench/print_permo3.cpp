@@ -27,7 +27,7 @@ private slots:
         form->CheckBox1->click();
         form->RadioGroup2->item(1)->click(); // with whole parts: the widest rows
         form->Button1->click();
-        QCOMPARE(form->mondaimax, 100);
+        QCOMPARE(form->drill().mondaimax(), 100);
         dialogs->onModal = enterNumber(QStringLiteral("40"));
 
         const QString pdf = m_out.filePath(QStringLiteral("permo3-class.pdf"));

@@ -6,22 +6,22 @@ namespace {
 
 // The range value of a kind and level: denominators, numerators and the
 // like are drawn from it.
-qint32 hani(qint32 syurui, qint32 nanido)
+qint32 rangeValue(qint32 syurui, qint32 nanido)
 {
-    const bool muzukasii = nanido != 0;
+    const bool hard = nanido != 0;
     switch (syurui) {
     case DobunboTasu:
-    case DobunboHiku: return muzukasii ? 98 : 8;
-    case Kakeru: return muzukasii ? 18 : 8;
-    case Waru: return muzukasii ? 19 : 8;
+    case DobunboHiku: return hard ? 98 : 8;
+    case Kakeru: return hard ? 18 : 8;
+    case Waru: return hard ? 19 : 8;
     default: return 8;
     }
 }
 
 // The draws of one problem, in the order the kinds make them.
-class Chusen {
+class Draws {
 public:
-    Chusen(kit::Random &random, qint32 R) : m_random(random), m_R(R) {}
+    Draws(kit::Random &random, qint32 R) : m_random(random), m_R(R) {}
 
     qint32 rnd(qint32 n) { return m_random.R(n); }
 
@@ -38,7 +38,7 @@ public:
     }
 
     // The whole parts, first then second, when the fractions have them.
-    void seisu(Mondai &m, qint32 taibunsu)
+    void wholeParts(Mondai &m, qint32 taibunsu)
     {
         if (taibunsu != 0) {
             m.seisu1 = rnd(10);
@@ -82,21 +82,21 @@ YakusuBaisu yakusubaisu(qint64 a, qint64 b)
     return y;
 }
 
-Kotae kotaeseiri(qint64 W, qint64 N, qint64 D)
+Answer acceptedForm(qint64 W, qint64 N, qint64 D)
 {
-    Kotae k;
+    Answer a;
     if (D == 0 || N == 0) {
-        k.seisu = qint32(W);
-        return k;
+        a.whole = qint32(W);
+        return a;
     }
-    k.seisu = qint32(W + N / D);
+    a.whole = qint32(W + N / D);
     const qint64 r = N % D;
     if (r != 0) {
         const qint64 g = saidaikoyakusu(D, r);
-        k.bunbo = qint32(D / g);
-        k.bunsi = qint32(r / g);
+        a.denominator = qint32(D / g);
+        a.numerator = qint32(r / g);
     }
-    return k;
+    return a;
 }
 
 QString kigo(qint32 syurui)
@@ -117,8 +117,8 @@ Mondai sakumon(qint32 syurui, qint32 taibunsu, qint32 nanido, kit::Random &rando
     Mondai m;
     qint64 W = 0, N = 0, D = 0; // the raw answer W + N/D
     m.kigo = kigo(syurui);
-    const qint32 R = hani(syurui, nanido);
-    Chusen h(random, R);
+    const qint32 R = rangeValue(syurui, nanido);
+    Draws h(random, R);
 
     switch (syurui) {
     case DobunboTasu:
@@ -129,7 +129,7 @@ Mondai sakumon(qint32 syurui, qint32 taibunsu, qint32 nanido, kit::Random &rando
             m.bunbo1 = m.bunbo2 = d;
             m.bunsi1 = h.bunsiFor(d);
             m.bunsi2 = h.bunsiFor(d);
-            h.seisu(m, taibunsu);
+            h.wholeParts(m, taibunsu);
             t = (qint64(m.seisu1) * d + m.bunsi1) - (qint64(m.seisu2) * d + m.bunsi2);
         } while (syurui == DobunboHiku && t < 0); // a difference below 0: all again
         if (syurui == DobunboTasu) {
@@ -148,7 +148,7 @@ Mondai sakumon(qint32 syurui, qint32 taibunsu, qint32 nanido, kit::Random &rando
             m.bunbo2 = h.rnd(9) + 2;
         } while (m.bunbo2 == m.bunsi1);
         m.bunsi2 = h.bunsiFor(m.bunbo2, 8);
-        h.seisu(m, taibunsu);
+        h.wholeParts(m, taibunsu);
         const qint64 L = yakusubaisu(m.bunbo1, m.bunbo2).saisyokobaisu;
         W = m.seisu1 + m.seisu2;
         N = (m.bunsi1 * L) / m.bunbo1 + (m.bunsi2 * L) / m.bunbo2;
@@ -164,7 +164,7 @@ Mondai sakumon(qint32 syurui, qint32 taibunsu, qint32 nanido, kit::Random &rando
                 m.bunbo2 = h.rnd(8) + 2;
             } while (m.bunbo2 == m.bunsi1);
             m.bunsi2 = h.bunsiFor(m.bunbo2, 9);
-            h.seisu(m, taibunsu);
+            h.wholeParts(m, taibunsu);
             L = yakusubaisu(m.bunbo1, m.bunbo2).saisyokobaisu;
             t = m.seisu1 * L + m.bunsi1 * (L / m.bunbo1) - m.seisu2 * L - m.bunsi2 * (L / m.bunbo2);
         } while (t < 0);
@@ -225,17 +225,17 @@ Mondai sakumon(qint32 syurui, qint32 taibunsu, qint32 nanido, kit::Random &rando
     default: break;
     }
 
-    const Kotae k = kotaeseiri(W, N, D);
-    m.kotaeseisu = k.seisu;
-    m.kotaebunbo = k.bunbo;
-    m.kotaebunsi = k.bunsi;
+    const Answer a = acceptedForm(W, N, D);
+    m.kotaeseisu = a.whole;
+    m.kotaebunbo = a.denominator;
+    m.kotaebunsi = a.numerator;
     return m;
 }
 
 Hantei hantei(const Mondai &mondai, qint32 w, qint32 d, qint32 n)
 {
     if (w == mondai.kotaeseisu && d == mondai.kotaebunbo && n == mondai.kotaebunsi)
-        return Hantei::Seikai;
+        return Hantei::Right;
 
     // Bring the entry into the accepted form and see whether its value is
     // right. A child may type any 32-bit numbers, so the working is done in
@@ -248,7 +248,7 @@ Hantei hantei(const Mondai &mondai, qint32 w, qint32 d, qint32 n)
     }
     if (mondai.kotaebunsi == 0) {
         if (W == mondai.kotaeseisu && N == 0)
-            return Hantei::Kantan;
+            return Hantei::Simpler;
     } else {
         if (D != 0 && N != 0) {
             const qint64 g = saidaikoyakusu(D, N);
@@ -256,9 +256,9 @@ Hantei hantei(const Mondai &mondai, qint32 w, qint32 d, qint32 n)
             N /= g;
         }
         if (W == mondai.kotaeseisu && D == mondai.kotaebunbo && N == mondai.kotaebunsi)
-            return Hantei::Kantan;
+            return Hantei::Simpler;
     }
-    return Hantei::Machigai;
+    return Hantei::Wrong;
 }
 
 } // namespace permo3

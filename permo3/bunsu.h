@@ -4,6 +4,7 @@
 // reducing), with or without whole parts, easy or hard, and its answer in the
 // one form that counts as right: a whole part and a proper fraction in lowest
 // terms.
+#include "kit/drill.h"
 #include "kit/random.h"
 
 #include <QString>
@@ -53,11 +54,11 @@ qint64 saidaikoyakusu(qint64 a, qint64 b);
 YakusuBaisu yakusubaisu(qint64 a, qint64 b);
 
 // The answer W + N/D (N and D not negative) in its one accepted form.
-struct Kotae {
-    qint32 seisu = 0, bunbo = 0, bunsi = 0;
-    bool operator==(const Kotae &) const = default;
+struct Answer {
+    qint32 whole = 0, denominator = 0, numerator = 0;
+    bool operator==(const Answer &) const = default;
 };
-Kotae kotaeseiri(qint64 W, qint64 N, qint64 D);
+Answer acceptedForm(qint64 W, qint64 N, qint64 D);
 
 // The sign of a kind.
 QString kigo(qint32 syurui);
@@ -70,10 +71,31 @@ Mondai sakumon(qint32 syurui, qint32 taibunsu, qint32 nanido, kit::Random &rando
 // What a child's entry (whole part w, denominator d, numerator n; empty boxes
 // read as 0) comes to against the problem's answer.
 enum class Hantei {
-    Seikai,   // exactly the accepted form
-    Kantan,   // the right value, but it can be written more simply
-    Machigai, // wrong
+    Right,   // exactly the accepted form
+    Simpler, // the right value, but it can be written more simply
+    Wrong,
 };
 Hantei hantei(const Mondai &mondai, qint32 w, qint32 d, qint32 n);
+
+// The drill's rules. The rate divides by the number of the problem being
+// tried, so a wrong first try at problem 1 shows 0 and a right one 100. A
+// right answer's neutral flag goes down only once its sound has started, and
+// a wrong one's before its message: after a missing right picture or sound
+// the next key leaves the feedback up, after a missing wrong one it brings
+// the prompt back. A wrong answer marks the miss with the other counters,
+// after its sound, so a missing file does not cost the first try.
+inline const kit::DrillRules kDrillRules{
+    .rightNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
+    .wrongNeutralOff = kit::DrillRules::NeutralOff::BeforeFeedback,
+};
+
+// A set is 100 problems until a count is chosen, and never more.
+inline constexpr qint32 kUsualCount = 100;
+inline constexpr qint32 kMaxCount = 100;
+
+// The score at the end of a set: the rate over the problems met, the last
+// one included. That is the set's size, unless the count was changed in the
+// middle of the set.
+inline qint32 score(qint32 seikaisu, qint32 mondaibango) { return kit::rate(seikaisu, mondaibango); }
 
 } // namespace permo3

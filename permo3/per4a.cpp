@@ -30,7 +30,7 @@ const QString kShowAnswer = QStringLiteral("答を見る");
 const QString kShowAnswerHint = QStringLiteral("正解を右のわくに出す");
 
 // A box that shows one number of a fraction: 0 leaves it empty and silver.
-void suuji(QLineEdit *box, qint32 value)
+void showNumber(QLineEdit *box, qint32 value)
 {
     if (value == 0) {
         box->clear();
@@ -38,20 +38,6 @@ void suuji(QLineEdit *box, qint32 value)
     } else {
         box->setText(QString::number(value));
         kit::setBoxColour(box, kit::windowColour());
-    }
-}
-
-// A fraction in three boxes; a number that is all zeros shows "0" in its
-// whole-part box when zeroShown.
-void bunsu(QLineEdit *seisu, QLineEdit *bunbo, QLineEdit *bunsi, qint32 s, qint32 b, qint32 n,
-           bool zeroShown)
-{
-    suuji(seisu, s);
-    suuji(bunbo, b);
-    suuji(bunsi, n);
-    if (zeroShown && s == 0 && b == 0 && n == 0) {
-        seisu->setText(QStringLiteral("0"));
-        kit::setBoxColour(seisu, kit::windowColour());
     }
 }
 
@@ -87,6 +73,18 @@ QPushButton *noTabButton(QWidget *parent, const QRect &geometry, const QString &
 }
 
 } // namespace
+
+void showFraction(QLineEdit *whole, QLineEdit *denominator, QLineEdit *numerator, qint32 s, qint32 b,
+                  qint32 n, bool zeroShown)
+{
+    showNumber(whole, s);
+    showNumber(denominator, b);
+    showNumber(numerator, n);
+    if (zeroShown && s == 0 && b == 0 && n == 0) {
+        whole->setText(QStringLiteral("0"));
+        kit::setBoxColour(whole, kit::windowColour());
+    }
+}
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent),
@@ -149,7 +147,8 @@ TForm1::TForm1(QWidget *parent)
       BitBtn1(noTabButton(this, {657, 191, 49, 41}, QString())),
       TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("左を消す"), QStringLiteral("エンター"), this)),
       MediaPlayer1(new kit::SoundPlayer(this)),
-      feedback(Edit11, Image1, MediaPlayer1)
+      frontEnd(Edit11, Image1, MediaPlayer1),
+      session(frontEnd, permo3::kDrillRules)
 {
     setWindowTitle(QStringLiteral("ペルモ３  Ver４.3"));
     setFont(pixelFont(12, false, kPGothic));
@@ -178,6 +177,36 @@ TForm1::TForm1(QWidget *parent)
     // Only the three answer boxes are reached by Tab, in the order they are filled.
     setTabOrder(Edit7, Edit8);
     setTabOrder(Edit8, Edit9);
+    kit::nameControls({
+        {RadioGroup1, "RadioGroup1", QStringLiteral("問題の種類")},
+        {RadioGroup2, "RadioGroup2", QStringLiteral("整数部分")},
+        {RadioGroup3, "RadioGroup3", QStringLiteral("むずかしさ")},
+        {Edit1, "Edit1", QStringLiteral("はじめの数の整数部分")},
+        {Edit3, "Edit3", QStringLiteral("はじめの数の分子")},
+        {Edit2, "Edit2", QStringLiteral("はじめの数の分母")},
+        {Edit10, "Edit10", QStringLiteral("記号")},
+        {Edit4, "Edit4", QStringLiteral("つぎの数の整数部分")},
+        {Edit6, "Edit6", QStringLiteral("つぎの数の分子")},
+        {Edit5, "Edit5", QStringLiteral("つぎの数の分母")},
+        {Edit7, "Edit7", QStringLiteral("答の整数部分")},
+        {Edit9, "Edit9", QStringLiteral("答の分子")},
+        {Edit8, "Edit8", QStringLiteral("答の分母")},
+        {Edit12, "Edit12", QStringLiteral("正解の整数部分")},
+        {Edit14, "Edit14", QStringLiteral("正解の分子")},
+        {Edit13, "Edit13", QStringLiteral("正解の分母")},
+        {Image1, "Image1", QStringLiteral("え")},
+        {Edit17, "Edit17", QStringLiteral("問題数")},
+        {Edit15, "Edit15", QStringLiteral("今の問題")},
+        {Edit16, "Edit16", QStringLiteral("正答率")},
+        {Edit11, "Edit11", QStringLiteral("おしらせ")},
+        {CheckBox1, "CheckBox1", QStringLiteral("問題数を決める")},
+        {Button1, "Button1", QStringLiteral("スタート")},
+        {Button2, "Button2", QStringLiteral("答を見る")},
+        {Button3, "Button3", QStringLiteral("おしまい")},
+        {SpeedButton1, "SpeedButton1", QStringLiteral("ヘルプ")},
+        {BitBtn1, "BitBtn1", QStringLiteral("いんさつ")},
+        {TouchKeyboard1, "TouchKeyboard1", QStringLiteral("数字のキー")},
+    });
 
     // Each handler runs inside the error guard.
     connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
@@ -197,18 +226,11 @@ TForm1::TForm1(QWidget *parent)
 void TForm1::FormCreate()
 {
     // A missing mascot ends the set-up here; the window opens all the same.
-    feedback.startBlankThenMascot(81, 81);
-    mondaimax = 100;
-    mondaibango = 0;
-    seikaisu = 0;
-    seitoritu = 0;
-    ayamarif = false;
-    kotaehyojif = false;
-    kaisif = false;
-    mascotf = true;
+    frontEnd.startBlankThenMascot(81, 81);
+    session.reset(kit::Drill::State::NotStarted, {.mondaimax = permo3::kUsualCount});
+    session.setNeutral(true);
     keyupf.close();
-    kimetaf = false;
-    insatuf = false;
+    session.setCountChosen(false);
     syurui = 0;
     taibunsu = 0;
     nanido = RadioGroup3->itemIndex();
@@ -235,15 +257,10 @@ void TForm1::FormCreate()
 
 void TForm1::sakumon()
 {
-    mondaibango = mondaibango + 1;
-    // While a sheet is printed, the print request has seeded the source once.
-    if (!insatuf)
-        random.reseedFromClock();
+    session.next(); // a fresh problem, unmissed
+    random.reseedFromClock();
     mondai = permo3::sakumon(syurui, taibunsu, nanido, random);
     Edit10->setText(mondai.kigo);
-    if (insatuf)
-        return;
-    ayamarif = false;
     for (QLineEdit *box : {Edit12, Edit13, Edit14})
         kit::setBoxColour(box, kSilver);
     kit::setBoxColour(Edit10, syurui == permo3::Yakubun ? kSilver : kit::windowColour());
@@ -252,27 +269,25 @@ void TForm1::sakumon()
 
 void TForm1::hyoji()
 {
-    Edit15->setText(QString::number(mondaibango));
-    Edit16->setText(QString::number(seitoritu));
-    bunsu(Edit1, Edit2, Edit3, mondai.seisu1, mondai.bunbo1, mondai.bunsi1, true);
+    Edit15->setText(QString::number(session.mondaibango()));
+    Edit16->setText(QString::number(session.seitoritu()));
+    showFraction(Edit1, Edit2, Edit3, mondai.seisu1, mondai.bunbo1, mondai.bunsi1, true);
     // A reduced fraction has no second number: its boxes stay empty.
-    bunsu(Edit4, Edit5, Edit6, mondai.seisu2, mondai.bunbo2, mondai.bunsi2, syurui != permo3::Yakubun);
+    showFraction(Edit4, Edit5, Edit6, mondai.seisu2, mondai.bunbo2, mondai.bunsi2, syurui != permo3::Yakubun);
     for (QLineEdit *box : {Edit12, Edit13, Edit14, Edit7, Edit8, Edit9})
         kit::emptyBox(box);
+    // The problem is a new one: the answer button shows answers again.
     Button2->setText(kShowAnswer);
     Button2->setToolTip(kShowAnswerHint);
-    kotaehyojif = false;
     Edit7->setFocus();
 }
 
-void TForm1::Button1Click()
+void TForm1::Button1Click() { start(); }
+
+void TForm1::start()
 {
-    ayamarif = false;
-    mondaibango = 0;
-    seitoritu = 0;
-    seikaisu = 0;
-    kotaehyojif = false;
-    kaisif = true;
+    // sakumon advances to problem 1.
+    session.start(session.mondaimax(), 0);
     syurui = RadioGroup1->itemIndex();
     taibunsu = RadioGroup2->itemIndex();
     nanido = RadioGroup3->itemIndex();
@@ -282,18 +297,9 @@ void TForm1::Button1Click()
     keyupf.close();
 }
 
-void TForm1::modoru()
-{
-    if (mascotf)
-        return;
-    Image1->load(kit::kMascotPicture);
-    mascotf = true;
-    Edit11->setText(kPrompt);
-}
-
 void TForm1::Edit7KeyDown(int &key)
 {
-    modoru();
+    session.backToNeutral(kPrompt);
     if (key == kit::VK_RETURN) {
         MediaPlayer1->play(kit::kClickSound);
         Edit8->setFocus();
@@ -302,7 +308,7 @@ void TForm1::Edit7KeyDown(int &key)
 
 void TForm1::Edit8KeyDown(int &key)
 {
-    modoru();
+    session.backToNeutral(kPrompt);
     if (key == kit::VK_RETURN) {
         MediaPlayer1->play(kit::kClickSound);
         Edit9->setFocus();
@@ -316,10 +322,11 @@ void TForm1::Edit9KeyDown(int &key)
     // Right after a judgement the Enter that judged has not been released in
     // this box yet; the neutral state comes back only once it has been.
     if (!keyupf.isOpen())
-        modoru();
+        session.backToNeutral(kPrompt);
     if (key == kit::VK_RETURN) {
-        // Before the first start there is no problem to judge.
-        if (!kaisif || !keyupf.take())
+        // Before the first start there is no problem to judge. After the end
+        // of a set the drill runs on from the restarted counters.
+        if (!session.started() || !keyupf.take())
             return;
         MediaPlayer1->play(kit::kClickSound);
         hantei();
@@ -333,39 +340,31 @@ void TForm1::Edit9KeyUp(int) { keyupf.released(); }
 void TForm1::hantei()
 {
     // A box that does not read cleanly as a whole number counts as 0.
-    const auto yomu = [](const QLineEdit *box) {
+    const auto read = [](const QLineEdit *box) {
         int errpos = 0;
         const qint32 v = kit::seisuyomu(box->text(), errpos);
         return errpos == 0 ? v : 0;
     };
-    mondai.nyuryokuseisu = yomu(Edit7);
-    mondai.nyuryokubunbo = yomu(Edit8);
-    mondai.nyuryokubunsi = yomu(Edit9);
+    mondai.nyuryokuseisu = read(Edit7);
+    mondai.nyuryokubunbo = read(Edit8);
+    mondai.nyuryokubunsi = read(Edit9);
 
     switch (permo3::hantei(mondai, mondai.nyuryokuseisu, mondai.nyuryokubunbo, mondai.nyuryokubunsi)) {
-    case permo3::Hantei::Seikai:
-        feedback.right(QStringLiteral("せいかいです！！"));
-        mascotf = false;
-        if (!ayamarif)
-            seikaisu = seikaisu + 1;
-        seitoritu = kit::rate(seikaisu, mondaibango);
-        if (mondaibango >= mondaimax) {
+    case permo3::Hantei::Right:
+        session.right(QStringLiteral("せいかいです！！"));
+        if (session.mondaibango() >= session.mondaimax()) {
             owari();
             return;
         }
         sakumon();
         break;
-    case permo3::Hantei::Kantan:
+    case permo3::Hantei::Simpler:
         // The value is right: no picture, no sound, nothing counted.
-        mascotf = false;
-        Edit11->setText(QStringLiteral("もっとかんたんにできます"));
+        session.hint(QStringLiteral("もっとかんたんにできます"));
         break;
-    case permo3::Hantei::Machigai:
-        mascotf = false;
-        feedback.wrong(QStringLiteral("ちがうよ！"));
-        ayamarif = true;
-        seitoritu = kit::rate(seikaisu, mondaibango);
-        Edit16->setText(QString::number(seitoritu));
+    case permo3::Hantei::Wrong:
+        session.wrong(QStringLiteral("ちがうよ！"));
+        Edit16->setText(QString::number(session.seitoritu()));
         break;
     }
     mondai.nyuryokuseisu = 0;
@@ -376,38 +375,44 @@ void TForm1::hantei()
 
 void TForm1::owari()
 {
-    seitoritu = kit::rate(seikaisu, mondaibango);
+    const qint32 score = permo3::score(session.seikaisu(), session.mondaibango());
     // The rate box shows the final rate too, not the one before the last answer.
-    Edit16->setText(QString::number(seitoritu));
+    Edit16->setText(QString::number(score));
     setTextColour(Edit11, kRed);
-    Edit11->setText(QStringLiteral("おしまいです。") + QString::number(seitoritu) +
-                    QStringLiteral("点でした。"));
-    mondaibango = 1;
-    seikaisu = 0;
+    Edit11->setText(QStringLiteral("おしまいです。") + QString::number(score) + QStringLiteral("点でした。"));
+    // The drill is not locked: it runs on with the problem on the screen as
+    // number 1 and no right answers, until the next start. An answer on show
+    // stays on show, so the answer button's next press moves on.
+    const bool shown = session.solutionShown();
+    kit::Drill::Counters c = session.counters();
+    c.seitoritu = score;
+    c.mondaibango = 1;
+    c.seikaisu = 0;
+    session.reset(kit::Drill::State::Over, c);
+    session.finish(score);
+    if (shown)
+        session.showSolution();
 }
 
 void TForm1::Button2Click()
 {
-    if (!kaisif)
+    if (!session.started())
         return;
-    if (kotaehyojif) {
-        kotaehyojif = false;
+    if (session.solutionShown()) {
         Button2->setText(kShowAnswer);
         Button2->setToolTip(kShowAnswerHint);
         sakumon();
         return;
     }
-    bunsu(Edit12, Edit13, Edit14, mondai.kotaeseisu, mondai.kotaebunbo, mondai.kotaebunsi, true);
-    kotaehyojif = true;
-    ayamarif = true; // a right answer to a shown problem does not count
-    if (mondaibango < mondaimax) {
+    showFraction(Edit12, Edit13, Edit14, mondai.kotaeseisu, mondai.kotaebunbo, mondai.kotaebunsi, true);
+    session.showSolution(); // a right answer to a shown problem does not count
+    if (session.mondaibango() < session.mondaimax()) {
         Button2->setText(QStringLiteral("次の問題"));
         Button2->setToolTip(QStringLiteral("次の問題をやる"));
-        feedback.loadMascot();
-        mascotf = true;
+        session.showMascot();
         Edit11->setText(kPrompt);
-        seitoritu = kit::rate(seikaisu, mondaibango);
-        Edit16->setText(QString::number(seitoritu));
+        session.updateRate();
+        Edit16->setText(QString::number(session.seitoritu()));
     } else {
         owari();
     }
@@ -417,16 +422,17 @@ void TForm1::Button3Click() { close(); }
 
 void TForm1::CheckBox1Click()
 {
-    if (!kimetaf) {
+    // The count applies from the next judgement; the counters go on.
+    if (!session.countChosen()) {
         const qint32 kazu = kit::askNumber(1);
-        mondaimax = kazu > 100 ? 100 : kazu;
-        Edit17->setText(QString::number(mondaimax));
+        session.setCount(kazu > permo3::kMaxCount ? permo3::kMaxCount : kazu);
+        Edit17->setText(QString::number(session.mondaimax()));
         Edit7->setFocus();
-        kimetaf = true;
+        session.setCountChosen(true);
     } else {
-        mondaimax = 100;
-        Edit17->setText(QStringLiteral("100"));
-        kimetaf = false;
+        session.setCount(permo3::kUsualCount);
+        Edit17->setText(QString::number(permo3::kUsualCount));
+        session.setCountChosen(false);
         Edit7->setFocus();
     }
 }
@@ -435,9 +441,6 @@ void TForm1::SpeedButton1Click() { kit::showHelp(this, QStringLiteral("permo3.ht
 
 void TForm1::BitBtn1Click()
 {
-    // Set before anything else, so that no problem made from here on touches
-    // the screen; the print frame clears it at its end, whatever happens.
-    insatuf = true;
     kit::PrintRequest r;
     r.window = this;
     r.countFixed = [this] { return CheckBox1->isChecked(); };
@@ -448,18 +451,16 @@ void TForm1::BitBtn1Click()
     r.messageLine = Edit11;
     r.printingText = QStringLiteral("印刷中です");
     r.printingTextBeforeSetup = true;
-    r.insatuf = &insatuf;
-    r.random = &random;
+    r.random = &random; // reseeded once by the frame
     r.order = kit::PrintRequest::Order::PageByPage;
-    r.prepare = [this] { return mondaimax; };
+    r.prepare = [this] { return session.mondaimax(); };
+    // Each page gets problems of its own, of the choices now on the form; the
+    // drill on the screen and its choices stay as they are.
     r.makeProblem = [this](int slot) {
-        // The choices on the form now, not those of the drill on the screen.
-        syurui = RadioGroup1->itemIndex();
-        taibunsu = RadioGroup2->itemIndex();
-        nanido = RadioGroup3->itemIndex();
-        ayamarif = false;
-        sakumon();
-        insatumondai.at(slot) = mondai;
+        const qint32 kind = RadioGroup1->itemIndex();
+        printed.at(slot) = {kind, permo3::sakumon(kind, RadioGroup2->itemIndex(), RadioGroup3->itemIndex(), random)};
+        // The sign box follows every problem made, the printed ones too.
+        Edit10->setText(printed.at(slot).mondai.kigo);
     };
     r.rows = 10;
     r.divisions = 22;
@@ -468,20 +469,19 @@ void TForm1::BitBtn1Click()
     r.nameTop = [](int U) { return U; };
     r.nameBottom = [](int U) { return 2 * U; };
     r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32,
-                        bool answers) { insatugyo(canvas, g, slot, answers); };
+                        bool answers) { writeSheetRow(canvas, g, slot, printed.at(slot), answers); };
     // Printed, declined or failed: the drill starts afresh, as by its start
-    // button, with the choices now on the form.
-    r.afterPrint = [this] {
-        insatuf = false;
-        Button1Click();
-    };
+    // button, with the choices now on the form (its prompt replaces the text
+    // the frame has put back on the message line).
+    r.afterPrint = [this] { start(); };
     kit::insatu(r);
 }
 
-void TForm1::insatugyo(kit::Canvas &canvas, const kit::PageGeometry &g, int slot, bool answers)
+void writeSheetRow(kit::Canvas &canvas, const kit::PageGeometry &g, int slot, const PrintedProblem &p,
+                   bool answers)
 {
-    const permo3::Mondai &m = insatumondai.at(slot);
-    const bool yakubun = syurui == permo3::Yakubun;
+    const permo3::Mondai &m = p.mondai;
+    const bool reducing = p.syurui == permo3::Yakubun;
     const int U = g.U;
     const int d = canvas.textWidth(QStringLiteral("5"));
     const int dd = canvas.textWidth(QStringLiteral("55"));
@@ -491,7 +491,7 @@ void TForm1::insatugyo(kit::Canvas &canvas, const kit::PageGeometry &g, int slot
     // of two row units.
     int x0 = g.M;
     int y0 = (2 * slot + 1) * U;
-    if (yakubun) {
+    if (reducing) {
         const int t = (slot + 1) / 2 - 1;
         y0 = (4 * t + 3) * U;
         x0 = slot % 2 == 1 ? g.M : g.C;
@@ -521,21 +521,21 @@ void TForm1::insatugyo(kit::Canvas &canvas, const kit::PageGeometry &g, int slot
         number(A, m.seisu1);
     if (m.bunbo1 > 0)
         fraction(B, m.bunsi1, m.bunbo1, B + dd + 10);
-    if (!mondai.kigo.isEmpty())
-        canvas.textOut(S, middle, mondai.kigo);
+    if (!m.kigo.isEmpty())
+        canvas.textOut(S, middle, m.kigo);
     if (m.seisu2 > 0)
         number(P, m.seisu2);
-    else if (!yakubun && m.bunbo2 == 0 && m.bunsi2 == 0)
+    else if (!reducing && m.bunbo2 == 0 && m.bunsi2 == 0)
         number(P, 0);
     if (m.bunbo2 > 0)
         fraction(Q, m.bunsi2, m.bunbo2, Q + dd + 10);
-    canvas.textOut(yakubun ? S : E, middle, QStringLiteral("＝"));
+    canvas.textOut(reducing ? S : E, middle, QStringLiteral("＝"));
     if (!answers)
         return;
 
     // A whole answer stands a whole digit in when it has one digit.
     const auto o2 = [d](qint32 v) { return v >= 10 ? 0 : d; };
-    if (!yakubun) {
+    if (!reducing) {
         if (m.kotaeseisu > 0)
             number(W + o2(m.kotaeseisu), m.kotaeseisu);
         else if (m.kotaebunbo == 0 && m.kotaebunsi == 0)

@@ -5,6 +5,7 @@
 // answer in lowest terms with the whole part taken out counts as right; the
 // right value in another form is told to be made simpler.
 #include "kit/controls.h"
+#include "kit/drill.h"
 #include "kit/feedback.h"
 #include "kit/insatu.h"
 #include "kit/keypad.h"
@@ -28,12 +29,32 @@ class Canvas;
 
 namespace permo3 {
 
-class TForm1 : public QWidget, public kit::DrillCounters {
+// One problem of a printed page, with the kind it was made for.
+struct PrintedProblem {
+    qint32 syurui = 0;
+    permo3::Mondai mondai;
+    bool operator==(const PrintedProblem &) const = default;
+};
+// The problems of the page being printed, slots 1..10 (0 unused).
+using PrintedPage = std::array<PrintedProblem, 11>;
+
+// A fraction in three boxes: a number of 0 leaves its box empty and silver,
+// any other number is written in a box of the window colour. A fraction that
+// is all zeros shows "0" in its whole-part box when zeroShown.
+void showFraction(QLineEdit *whole, QLineEdit *denominator, QLineEdit *numerator, qint32 s, qint32 b,
+                  qint32 n, bool zeroShown);
+
+// Writes one printed problem (and its answer on the answer sheet) as written
+// fractions, in its slot (1..10) of the page.
+void writeSheetRow(kit::Canvas &canvas, const kit::PageGeometry &g, int slot, const PrintedProblem &p,
+                   bool answers);
+
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // Controls, under their window names.
+    // Controls, under their window names (also their objectName).
     kit::RadioGroup *RadioGroup1; // kind
     kit::RadioGroup *RadioGroup2; // whole parts or not
     kit::RadioGroup *RadioGroup3; // level
@@ -81,21 +102,17 @@ public:
     kit::TouchKeyboard *TouchKeyboard1;
     kit::SoundPlayer *MediaPlayer1;
 
-    // Module state of the drill (the counters come from DrillCounters).
-    permo3::Mondai mondai;
-    qint32 syurui = 0;
-    qint32 taibunsu = 0;
-    qint32 nanido = 0;
-    bool kotaehyojif = false; // the answer is shown; Button2 reads "次の問題"
-    bool kaisif = false;      // a drill has been started
-    bool mascotf = true;      // the neutral picture and the prompt are showing
-    kit::EnterGate keyupf;    // a key was released in the numerator box since the last judgement
-    bool kimetaf = false;     // the problem count was fixed through the dialog
-    bool insatuf = false;     // a sheet is being printed
-    kit::Random random;
-    // The problems of the page being printed, slots 1..10 (0 unused).
-    std::array<permo3::Mondai, 11> insatumondai{};
+    // For tests and benchmarks: the session, the choices the drill on the
+    // screen was started with, its problem (a test may set an answer to reach
+    // a case) and the page last printed.
+    const kit::Drill &drill() const { return session; }
+    qint32 kind() const { return syurui; }
+    qint32 wholeParts() const { return taibunsu; }
+    qint32 level() const { return nanido; }
+    permo3::Mondai &problems() { return mondai; }
+    const PrintedPage &printedProblems() const { return printed; }
 
+private:
     // Event handlers.
     void FormCreate();
     void Button1Click();
@@ -109,20 +126,26 @@ public:
     void Edit9KeyDown(int &key);
     void Edit9KeyUp(int key);
 
-    // Makes the next problem; for the screen it also shows it.
+    // A new set from problem 1, with the choices now on the form.
+    void start();
+    // Makes the next problem and shows it.
     void sakumon();
     // Shows the problem in mondai and empties the answer boxes.
     void hyoji();
     // Judges the three answer boxes.
     void hantei();
-
-    // Writes the problem of one slot of the page being printed.
-    void insatugyo(kit::Canvas &canvas, const kit::PageGeometry &g, int slot, bool answers);
-
-private:
+    // The set is over: the score in red, and the counters start again.
     void owari();
-    void modoru(); // the neutral picture and the prompt again, after a judgement
-    kit::Feedback feedback;
+
+    permo3::Mondai mondai;
+    qint32 syurui = 0;
+    qint32 taibunsu = 0;
+    qint32 nanido = 0;
+    kit::EnterGate keyupf; // a key was released in the numerator box since the last judgement
+    kit::Random random;
+    PrintedPage printed{};
+    kit::WidgetFrontEnd frontEnd;
+    kit::Drill session;
 };
 
 } // namespace permo3

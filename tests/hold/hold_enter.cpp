@@ -134,9 +134,8 @@ void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialo
 QString orEmpty(qint32 v) { return v == 0 ? QString() : QString::number(v); }
 QList<Step> steps(Form *f)
 {
-    return {{f->Edit7, orEmpty(f->mondai.kotaeseisu)},
-            {f->Edit8, orEmpty(f->mondai.kotaebunbo)},
-            {f->Edit9, orEmpty(f->mondai.kotaebunsi)}};
+    const permo3::Mondai &m = f->problems();
+    return {{f->Edit7, orEmpty(m.kotaeseisu)}, {f->Edit8, orEmpty(m.kotaebunbo)}, {f->Edit9, orEmpty(m.kotaebunsi)}};
 }
 #elif defined(HOLD_PERMO5)
 const char *kName = "permo5";

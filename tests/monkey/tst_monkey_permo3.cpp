@@ -32,28 +32,32 @@ void TestMonkeyPermo3::randomUse()
                            f->Edit13, f->Edit14, f->Edit15, f->Edit16, f->Edit17};
                 t.keypad = f->TouchKeyboard1;
                 t.restarts = {f->Button1};
+                t.drill = &f->drill();
                 t.check = [f](bool countersShown) {
                     monkey::Findings c;
-                    const qint32 max = f->mondaimax, no = f->mondaibango, right = f->seikaisu;
+                    const kit::Drill &d = f->drill();
+                    const qint32 max = d.mondaimax(), no = d.mondaibango(), right = d.seikaisu();
                     c.expect(max >= 0 && max <= 100, state("mondaimax", max));
-                    c.expect(!f->insatuf, QStringLiteral("insatuf left on"));
-                    c.expect(f->kimetaf == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
-                    if (!f->kaisif) {
+                    c.expect(d.countChosen() == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
+                    if (!d.started()) {
                         c.expect(no == 0 && right == 0, state("mondaibango", no) + QStringLiteral(" before the first start"));
                     } else {
                         c.expect(no >= 1 && no <= 100, state("mondaibango", no));
                         c.expect(right >= 0 && right <= no - 1,
                                  state("seikaisu", right) + QStringLiteral(", ") + state("mondaibango", no));
-                        c.expect(f->seitoritu >= 0 && f->seitoritu <= 100, state("seitoritu", f->seitoritu));
+                        c.expect(d.seitoritu() >= 0 && d.seitoritu() <= 100, state("seitoritu", d.seitoritu()));
+                        // The answer button reads "次の問題" only while an answer is shown.
+                        c.expect(f->Button2->text() != QStringLiteral("次の問題") || d.solutionShown(),
+                                 QStringLiteral("Button2 offers the next problem with no answer shown"));
                     }
                     if (!countersShown)
                         return c.list();
                     // A start-up stopped by a missing mascot leaves the count
                     // at 0 and its box empty until the count is chosen.
                     c.expect(monkey::shown(f->Edit17, 0) == max, QStringLiteral("Edit17 ") + f->Edit17->text() + QStringLiteral(" vs ") + state("mondaimax", max));
-                    if (f->kaisif) {
-                        c.expect(monkey::shown(f->Edit16) == f->seitoritu,
-                                 QStringLiteral("Edit16 ") + f->Edit16->text() + QStringLiteral(" vs ") + state("seitoritu", f->seitoritu));
+                    if (d.started()) {
+                        c.expect(monkey::shown(f->Edit16) == d.seitoritu(),
+                                 QStringLiteral("Edit16 ") + f->Edit16->text() + QStringLiteral(" vs ") + state("seitoritu", d.seitoritu()));
                         // After the end of a set the number starts again at 1
                         // while the last one stays shown.
                         c.expect(monkey::shown(f->Edit15) == no || (monkey::red(f->Edit11) && no == 1),

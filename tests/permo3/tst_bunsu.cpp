@@ -352,7 +352,7 @@ private slots:
     }
 
     // The raw answer W + N/D brought into its one form.
-    void kotaeseiri_data()
+    void acceptedForm_data()
     {
         QTest::addColumn<QList<qint64>>("raw"); // W, N, D
         QTest::addColumn<QList<int>>("answer");
@@ -364,12 +364,12 @@ private slots:
         QTest::newRow("denominator 0") << QList<qint64>{2, 0, 0} << QList<int>{2, 0, 0};
         QTest::newRow("nothing") << QList<qint64>{0, 0, 6} << QList<int>{0, 0, 0};
     }
-    void kotaeseiri()
+    void acceptedForm()
     {
         QFETCH(QList<qint64>, raw);
         QFETCH(QList<int>, answer);
-        const permo3::Kotae k = permo3::kotaeseiri(raw[0], raw[1], raw[2]);
-        QCOMPARE((QList<int>{k.seisu, k.bunbo, k.bunsi}), answer);
+        const permo3::Answer a = permo3::acceptedForm(raw[0], raw[1], raw[2]);
+        QCOMPARE((QList<int>{a.whole, a.denominator, a.numerator}), answer);
     }
 
     void yakusubaisu_data()

@@ -87,9 +87,9 @@ class TestPermo3 : public QObject, DrillWindow<permo3::TForm1> {
     // The answer expected of the problem on the screen.
     void setKotae(qint32 seisu, qint32 bunbo, qint32 bunsi)
     {
-        form->mondai.kotaeseisu = seisu;
-        form->mondai.kotaebunbo = bunbo;
-        form->mondai.kotaebunsi = bunsi;
+        form->problems().kotaeseisu = seisu;
+        form->problems().kotaebunbo = bunbo;
+        form->problems().kotaebunsi = bunsi;
     }
 
     // Types whole part, denominator and numerator, each followed by Enter,
@@ -106,13 +106,13 @@ class TestPermo3 : public QObject, DrillWindow<permo3::TForm1> {
     }
     void answerRight()
     {
-        answer(numberOrEmpty(form->mondai.kotaeseisu), numberOrEmpty(form->mondai.kotaebunbo),
-               numberOrEmpty(form->mondai.kotaebunsi));
+        answer(numberOrEmpty(form->problems().kotaeseisu), numberOrEmpty(form->problems().kotaebunbo),
+               numberOrEmpty(form->problems().kotaebunsi));
     }
     void answerWrong()
     {
-        answer(QString::number(form->mondai.kotaeseisu + 1), numberOrEmpty(form->mondai.kotaebunbo),
-               numberOrEmpty(form->mondai.kotaebunsi));
+        answer(QString::number(form->problems().kotaeseisu + 1), numberOrEmpty(form->problems().kotaebunbo),
+               numberOrEmpty(form->problems().kotaebunsi));
     }
 
 private slots:
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(form->Edit11->text(), kStartText);
         QCOMPARE(textColour(form->Edit11), kTeal);
         QCOMPARE(form->Edit17->text(), QStringLiteral("100"));
-        QCOMPARE(form->mondaimax, 100);
+        QCOMPARE(form->drill().mondaimax(), 100);
         QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
         QCOMPARE(form->Image1->geometry(), QRect(13, 8, 80, 80));
         QCOMPARE(form->Button2->text(), QStringLiteral("答を見る"));
@@ -177,17 +177,17 @@ private slots:
         form->RadioGroup2->item(wholeParts)->click();
         form->RadioGroup3->item(1)->click();
         start();
-        QCOMPARE(form->syurui, kind);
-        QCOMPARE(form->taibunsu, wholeParts);
-        QCOMPARE(form->nanido, 1);
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->kind(), kind);
+        QCOMPARE(form->wholeParts(), wholeParts);
+        QCOMPARE(form->level(), 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
         QCOMPARE(form->Edit15->text(), QStringLiteral("1"));
         QCOMPARE(form->Edit16->text(), QStringLiteral("0"));
         QCOMPARE(form->Edit11->text(), kPrompt);
         QCOMPARE(form->Edit10->text(), sign);
         QCOMPARE(boxColour(form->Edit10), sign.isEmpty() ? kSilver : windowColour());
-        QCOMPARE(form->Edit2->text(), QString::number(form->mondai.bunbo1));
-        QCOMPARE(form->Edit3->text(), QString::number(form->mondai.bunsi1));
+        QCOMPARE(form->Edit2->text(), QString::number(form->problems().bunbo1));
+        QCOMPARE(form->Edit3->text(), QString::number(form->problems().bunsi1));
         for (QLineEdit *box : {form->Edit12, form->Edit13, form->Edit14}) {
             QVERIFY(box->text().isEmpty());
             QCOMPARE(boxColour(box), kSilver);
@@ -200,34 +200,30 @@ private slots:
 
     // The problem boxes: 0 is an empty silver box; a number that is all
     // zeros shows "0", except for the missing second number of a reduction.
+    // Written over boxes that showed a problem before, so that a box left
+    // with its old text or colour shows.
     void problemBoxes_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QList<int>>("operands"); // seisu1, bunbo1, bunsi1, seisu2, bunbo2, bunsi2
-        QTest::addColumn<QStringList>("texts");   // Edit1, Edit2, Edit3, Edit4, Edit5, Edit6
-        QTest::newRow("mixed numbers") << 0 << QList<int>{2, 4, 3, 1, 6, 5}
-                                       << QStringList{"2", "4", "3", "1", "6", "5"};
-        QTest::newRow("no whole parts") << 2 << QList<int>{0, 6, 1, 0, 4, 3}
-                                        << QStringList{"", "6", "1", "", "4", "3"};
-        QTest::newRow("second number zero") << 1 << QList<int>{0, 4, 3, 0, 0, 0}
-                                            << QStringList{"", "4", "3", "0", "", ""};
-        QTest::newRow("reducing") << 6 << QList<int>{0, 18, 12, 0, 0, 0}
-                                  << QStringList{"", "18", "12", "", "", ""};
+        QTest::addColumn<bool>("zeroShown");
+        QTest::addColumn<QList<int>>("fraction"); // whole part, denominator, numerator
+        QTest::addColumn<QStringList>("texts");   // whole part, denominator, numerator boxes
+        QTest::newRow("mixed number") << true << QList<int>{2, 4, 3} << QStringList{"2", "4", "3"};
+        QTest::newRow("no whole part") << true << QList<int>{0, 6, 1} << QStringList{"", "6", "1"};
+        QTest::newRow("whole number") << true << QList<int>{5, 0, 0} << QStringList{"5", "", ""};
+        QTest::newRow("zero") << true << QList<int>{0, 0, 0} << QStringList{"0", "", ""};
+        QTest::newRow("no second number of a reduction") << false << QList<int>{0, 0, 0}
+                                                         << QStringList{"", "", ""};
     }
     void problemBoxes()
     {
-        QFETCH(int, kind);
-        QFETCH(QList<int>, operands);
+        QFETCH(bool, zeroShown);
+        QFETCH(QList<int>, fraction);
         QFETCH(QStringList, texts);
         open();
-        start();
-        form->syurui = kind;
-        permo3::Mondai &m = form->mondai;
-        m.seisu1 = operands[0], m.bunbo1 = operands[1], m.bunsi1 = operands[2];
-        m.seisu2 = operands[3], m.bunbo2 = operands[4], m.bunsi2 = operands[5];
-        form->hyoji();
-        const QList<QLineEdit *> boxes{form->Edit1, form->Edit2, form->Edit3,
-                                       form->Edit4, form->Edit5, form->Edit6};
+        const QList<QLineEdit *> boxes{form->Edit4, form->Edit5, form->Edit6};
+        permo3::showFraction(boxes[0], boxes[1], boxes[2], 0, 0, 0, false);
+        permo3::showFraction(boxes[0], boxes[1], boxes[2], 7, 9, 8, true);
+        permo3::showFraction(boxes[0], boxes[1], boxes[2], fraction[0], fraction[1], fraction[2], zeroShown);
         for (int i = 0; i < boxes.size(); ++i) {
             QCOMPARE(boxes[i]->text(), texts[i]);
             QCOMPARE(boxColour(boxes[i]), texts[i].isEmpty() ? kSilver : windowColour());
@@ -287,12 +283,12 @@ private slots:
         QCOMPARE(form->Edit11->text(), outcome == Right ? kRight : outcome == Wrong ? kWrong : kSimpler);
         QCOMPARE(form->Image1->fileName(), picture);
         QCOMPARE(sounds->played, played);
-        QCOMPARE(form->mondaibango, outcome == Right ? 2 : 1);
-        QCOMPARE(form->seikaisu, outcome == Right ? 1 : 0);
-        QCOMPARE(form->ayamarif, outcome == Wrong);
+        QCOMPARE(form->drill().mondaibango(), outcome == Right ? 2 : 1);
+        QCOMPARE(form->drill().seikaisu(), outcome == Right ? 1 : 0);
+        QCOMPARE(form->drill().ayamarif(), outcome == Wrong);
         QCOMPARE(form->Edit16->text(), outcome == Right ? QStringLiteral("100") : QStringLiteral("0"));
         QCOMPARE(focus(), form->Edit7);
-        QCOMPARE(form->mondai.nyuryokuseisu | form->mondai.nyuryokubunbo | form->mondai.nyuryokubunsi, 0);
+        QCOMPARE(form->problems().nyuryokuseisu | form->problems().nyuryokubunbo | form->problems().nyuryokubunsi, 0);
         const QStringList left{form->Edit7->text(), form->Edit8->text(), form->Edit9->text()};
         QCOMPARE(left, outcome == Right ? QStringList(3, QString()) : entry);
         if (outcome == Right)
@@ -304,9 +300,9 @@ private slots:
         QCOMPARE(form->Edit11->text(), kPrompt);
         answer(numberOrEmpty(kotae[0]), numberOrEmpty(kotae[1]), numberOrEmpty(kotae[2]));
         QCOMPARE(form->Edit11->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
-        QCOMPARE(form->seikaisu, outcome == Simpler ? 1 : 0);
-        QVERIFY(!form->ayamarif);
+        QCOMPARE(form->drill().mondaibango(), 2);
+        QCOMPARE(form->drill().seikaisu(), outcome == Simpler ? 1 : 0);
+        QVERIFY(!form->drill().ayamarif());
     }
 
     // Feedback comes before the counters: a missing picture or sound stops the
@@ -338,9 +334,9 @@ private slots:
         QCOMPARE(dialogs->shown.size(), 1);
         QVERIFY(dialogs->shown[0].text.contains(missing));
         QCOMPARE(sounds->played, QStringList(3, QStringLiteral("p.wav")));
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
-        QVERIFY(!form->ayamarif);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
+        QVERIFY(!form->drill().ayamarif());
 
         QCOMPARE(focus(), form->Edit9); // the judgement ended before its last step
         QTest::keyClick(form->Edit7, Qt::Key_1);
@@ -363,7 +359,7 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(dialogs->shown.size(), 2);
         QCOMPARE(form->Edit11->text(), kPrompt);
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
         QVERIFY(sounds->played.isEmpty());
     }
 
@@ -409,7 +405,7 @@ private slots:
         QCOMPARE(focus(), boxes.value(to));
         QCOMPARE(from->text(), textAfter);
         QCOMPARE(sounds->played, click ? QStringList{QStringLiteral("p.wav")} : QStringList());
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
     }
 
     // A held Enter judges once; Enter in the numerator right after a
@@ -466,8 +462,8 @@ private slots:
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QVERIFY(sounds->played.isEmpty());
         QCOMPARE(form->Edit11->text(), kStartText);
-        QCOMPARE(form->mondaibango, 0);
-        QCOMPARE(form->seitoritu, 0);
+        QCOMPARE(form->drill().mondaibango(), 0);
+        QCOMPARE(form->drill().seitoritu(), 0);
         QVERIFY(form->Edit12->text().isEmpty());
         QCOMPARE(form->Button2->text(), QStringLiteral("答を見る"));
     }
@@ -480,7 +476,7 @@ private slots:
         for (const char *k : {"1", "エンター", "1", "3", "左を消す", "2", "エンター", "5", "エンター"})
             QTest::mouseClick(form->TouchKeyboard1->key(QString::fromUtf8(k)), Qt::LeftButton);
         QCOMPARE(form->Edit11->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(form->Edit16->text(), QStringLiteral("100"));
         QCOMPARE(focus(), form->Edit7);
     }
@@ -495,7 +491,7 @@ private slots:
         start();
         answerWrong();
         answerRight();
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         for (QLineEdit *box : {form->Edit7, form->Edit8, form->Edit9})
             QVERIFY(!box->isUndoAvailable());
     }
@@ -517,8 +513,8 @@ private slots:
         QCOMPARE(form->Edit11->text(), QStringLiteral("おしまいです。66点でした。"));
         QCOMPARE(textColour(form->Edit11), kRed);
         QCOMPARE(form->Edit16->text(), QStringLiteral("66"));
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
         QCOMPARE(form->Image1->fileName(), QStringLiteral("maru1.bmp"));
 
         // The last problem stays with its answer; Enter again counts from the
@@ -526,15 +522,15 @@ private slots:
         QCOMPARE(focus(), form->Edit9);
         key(Qt::Key_Return);
         QCOMPARE(form->Edit11->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(form->Edit15->text(), QStringLiteral("2"));
         QCOMPARE(form->Edit16->text(), QStringLiteral("100"));
         QCOMPARE(textColour(form->Edit11), kRed);
 
         start();
         QCOMPARE(textColour(form->Edit11), kTeal);
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
     }
 
     void showAnswer_data()
@@ -571,8 +567,8 @@ private slots:
         form->Edit7->setFocus();
         answer(shown[0] == "0" ? QString() : shown[0], shown[1], shown[2]);
         QCOMPARE(form->Edit11->text(), kRight);
-        QCOMPARE(form->mondaibango, 3);
-        QCOMPARE(form->seikaisu, 1);
+        QCOMPARE(form->drill().mondaibango(), 3);
+        QCOMPARE(form->drill().seikaisu(), 1);
         QCOMPARE(form->Button2->text(), QStringLiteral("答を見る"));
         QCOMPARE(form->Button2->toolTip(), QStringLiteral("正解を右のわくに出す"));
         for (QLineEdit *box : boxes)
@@ -581,11 +577,11 @@ private slots:
         // Shown, then the next problem by the same button.
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->mondaibango, 4);
+        QCOMPARE(form->drill().mondaibango(), 4);
         QCOMPARE(form->Edit15->text(), QStringLiteral("4"));
         QCOMPARE(form->Button2->text(), QStringLiteral("答を見る"));
         QVERIFY(form->Edit12->text().isEmpty());
-        QVERIFY(!form->ayamarif);
+        QVERIFY(!form->drill().ayamarif());
         QCOMPARE(focus(), form->Edit7);
     }
 
@@ -601,11 +597,11 @@ private slots:
         QCOMPARE(form->Edit11->text(), QStringLiteral("おしまいです。50点でした。"));
         QCOMPARE(textColour(form->Edit11), kRed);
         QCOMPARE(form->Button2->text(), QStringLiteral("答を見る"));
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
         QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QVERIFY(form->Edit12->text().isEmpty());
-        QVERIFY(!form->kotaehyojif);
+        QVERIFY(!form->drill().solutionShown());
     }
 
     void problemCount_data()
@@ -626,18 +622,18 @@ private slots:
         answerRight();
         tickCount(typed.isNull() ? nullptr : typed.constData());
         QCOMPARE(value1::kazumode, 1);
-        QCOMPARE(form->mondaimax, count);
+        QCOMPARE(form->drill().mondaimax(), count);
         QCOMPARE(form->Edit17->text(), QString::number(count));
         QCOMPARE(focus(), form->Edit7);
         // The counters go on; the count applies from the next judgement.
-        QCOMPARE(form->mondaibango, 2);
-        QCOMPARE(form->seikaisu, 1);
+        QCOMPARE(form->drill().mondaibango(), 2);
+        QCOMPARE(form->drill().seikaisu(), 1);
         answerRight();
         QCOMPARE(form->Edit11->text().startsWith(QStringLiteral("おしまいです。")), count <= 2);
 
         QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
-        QVERIFY(!form->kimetaf);
-        QCOMPARE(form->mondaimax, 100);
+        QVERIFY(!form->drill().countChosen());
+        QCOMPARE(form->drill().mondaimax(), 100);
         QCOMPARE(form->Edit17->text(), QStringLiteral("100"));
     }
 
@@ -724,10 +720,10 @@ private slots:
         QFETCH(int, slot);
         QFETCH(bool, answers);
         QFETCH(QStringList, expected);
-        open();
-        form->syurui = kind;
-        form->mondai.kigo = sign;
-        permo3::Mondai &m = form->insatumondai.at(slot);
+        permo3::PrintedProblem p;
+        p.syurui = kind;
+        permo3::Mondai &m = p.mondai;
+        m.kigo = sign;
         m.seisu1 = problem[0], m.bunbo1 = problem[1], m.bunsi1 = problem[2];
         m.seisu2 = problem[3], m.bunbo2 = problem[4], m.bunsi2 = problem[5];
         m.kotaeseisu = problem[6], m.kotaebunbo = problem[7], m.kotaebunsi = problem[8];
@@ -739,7 +735,7 @@ private slots:
         QCOMPARE(g.U, 300);
         canvas.beginDoc();
         canvas.setFont(QStringLiteral("ＭＳゴシック"), 20);
-        form->insatugyo(canvas, g, slot, answers);
+        permo3::writeSheetRow(canvas, g, slot, p, answers);
         canvas.endDoc();
         expected.sort();
         QCOMPARE(drawn(canvas.pages.at(0)), expected);
@@ -755,14 +751,13 @@ private slots:
         start();
         form->RadioGroup1->item(6)->click(); // reducing, chosen after the start
         RecordingCanvas canvas(4800, 6800);
-        QList<std::array<permo3::Mondai, 11>> printed;
+        QList<permo3::PrintedPage> printed;
         QList<qint32> numbers;
         QStringList lineWhilePrinting;
         canvas.onBeginDoc = [&] {
-            printed.append(form->insatumondai);
-            numbers.append(form->mondaibango);
+            printed.append(form->printedProblems());
+            numbers.append(form->drill().mondaibango());
             lineWhilePrinting.append(form->Edit11->text());
-            QVERIFY(form->insatuf);
         };
         QString lineAtSetup;
         dialogs->onPrinterSetup = [&] { lineAtSetup = form->Edit11->text(); };
@@ -775,7 +770,7 @@ private slots:
         QCOMPARE(lineAtSetup, QStringLiteral("印刷中です"));
         QCOMPARE(lineWhilePrinting, QStringList(6, QStringLiteral("印刷中です")));
         QCOMPARE(canvas.pages.size(), 6);
-        QCOMPARE(numbers, (QList<qint32>{11, 11, 11, 21, 21, 21}));
+        QCOMPARE(numbers, QList<qint32>(6, 1)); // the drill on the screen does not move on
         QVERIFY(printed[0] == printed[1] && printed[1] == printed[2]);
         QVERIFY(printed[3] == printed[4] && printed[4] == printed[5]);
         QVERIFY(printed[0] != printed[3]);
@@ -792,7 +787,8 @@ private slots:
                 const int x0 = slot % 2 ? 200 : 2400;
                 const int y0 = (4 * ((slot + 1) / 2 - 1) + 3) * 300;
                 QCOMPARE(page.textAt(x0 + 600, y0 + 150), QStringLiteral("＝"));
-                const qint32 bunsi = printed[p].at(slot).bunsi1;
+                QCOMPARE(printed[p].at(slot).syurui, 6);
+                const qint32 bunsi = printed[p].at(slot).mondai.bunsi1;
                 QCOMPARE(page.textAt(x0 + 200 + (bunsi >= 10 ? 0 : 50), y0), QString::number(bunsi));
             }
         }
@@ -803,15 +799,105 @@ private slots:
             QVERIFY(drawn(canvas.pages[2]).contains(item));
 
         // Restarted with the kind now chosen.
-        QVERIFY(!form->insatuf);
-        QVERIFY(form->kaisif);
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().state(), kit::Drill::State::NotAnswered);
+        QCOMPARE(form->drill().mondaibango(), 1);
         QCOMPARE(form->Edit15->text(), QStringLiteral("1"));
-        QCOMPARE(form->syurui, 6);
+        QCOMPARE(form->kind(), 6);
         QVERIFY(form->Edit10->text().isEmpty());
-        QCOMPARE(form->Edit2->text(), QString::number(form->mondai.bunbo1));
+        QCOMPARE(form->Edit2->text(), QString::number(form->problems().bunbo1));
         QCOMPARE(form->Edit11->text(), kPrompt);
         QCOMPARE(textColour(form->Edit11), kTeal);
+    }
+
+    // Printing takes its kind, whole parts and level from the form, not from
+    // the drill on the screen, which stays as it is while the sheets print
+    // (only the sign box follows the printed problems); afterwards the drill
+    // starts again with the choices on the form.
+    void printsTheFormsChoicesNotTheScreens()
+    {
+        open();
+        tickCount("12");
+        form->RadioGroup2->item(1)->click(); // with whole parts, easy
+        start();
+        answerRight();
+        const permo3::Mondai screen = form->problems();
+        const kit::Drill::Counters counters = form->drill().counters();
+        const auto shown = [this] {
+            QStringList texts;
+            for (QLineEdit *box : {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5,
+                                   form->Edit6, form->Edit15, form->Edit16})
+                texts.append(box->text());
+            return texts;
+        };
+        const QStringList shownBefore = shown();
+        QCOMPARE(form->Edit10->text(), QStringLiteral("＋"));
+
+        // Same-denominator subtraction without whole parts, hard.
+        form->RadioGroup1->item(1)->click();
+        form->RadioGroup2->item(0)->click();
+        form->RadioGroup3->item(1)->click();
+        RecordingCanvas canvas(4800, 6800);
+        QList<permo3::PrintedPage> printed;
+        canvas.onBeginDoc = [&] {
+            printed.append(form->printedProblems());
+            QCOMPARE(form->kind(), 0);
+            QCOMPARE(form->wholeParts(), 1);
+            QCOMPARE(form->level(), 0);
+            QVERIFY(form->problems() == screen);
+            QVERIFY(form->drill().counters() == counters);
+            QCOMPARE(shown(), shownBefore);
+            QCOMPARE(form->Edit10->text(), QStringLiteral("－"));
+        };
+        dialogs->onModal = enterNumber(QStringLiteral("1"));
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+
+        // Pages of 10 and 2 problems, once without and once with the answers.
+        QCOMPARE(canvas.pages.size(), 4);
+        for (int p = 0; p < 4; ++p) {
+            const PrintedPage &page = canvas.pages[p];
+            const int filled = p < 2 ? 10 : 2;
+            QCOMPARE(page.textList().count(QStringLiteral("－")), filled);
+            QVERIFY(!page.textList().contains(QStringLiteral("＋")));
+            for (int slot = 1; slot <= filled; ++slot) {
+                const permo3::PrintedProblem &row = printed[p].at(slot);
+                QCOMPARE(row.syurui, 1);
+                const permo3::Mondai &m = row.mondai;
+                QCOMPARE(m.kigo, QStringLiteral("－"));
+                QVERIFY(m.seisu1 == 0 && m.seisu2 == 0 && m.bunbo1 == m.bunbo2);
+                // One problem a band of two row units: the first numerator
+                // over its bar, the sign beside it.
+                const int y0 = (2 * slot + 1) * 300;
+                QCOMPARE(page.textAt(400 + (m.bunsi1 >= 10 ? 0 : 50), y0), QString::number(m.bunsi1));
+                QCOMPARE(page.textAt(800, y0 + 150), QStringLiteral("－"));
+            }
+        }
+        // Hard: the denominators reach past 9 (2..99; the twenty problems
+        // made all under 10 would come about once in 10^21 runs).
+        qint32 widest = 0;
+        for (const permo3::PrintedPage &page : printed)
+            for (int slot = 1; slot <= 10; ++slot)
+                widest = qMax(widest, page.at(slot).mondai.bunbo1);
+        QVERIFY(widest >= 10);
+
+        // Afterwards: problem 1 of the choices now on the form.
+        QCOMPARE(form->kind(), 1);
+        QCOMPARE(form->wholeParts(), 0);
+        QCOMPARE(form->level(), 1);
+        QCOMPARE(form->drill().state(), kit::Drill::State::NotAnswered);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
+        QCOMPARE(form->drill().mondaimax(), 12);
+        QCOMPARE(form->Edit15->text(), QStringLiteral("1"));
+        QCOMPARE(form->Edit16->text(), QStringLiteral("0"));
+        QCOMPARE(form->Edit10->text(), QStringLiteral("－"));
+        const permo3::Mondai &m = form->problems();
+        QCOMPARE(m.kigo, QStringLiteral("－"));
+        QVERIFY(m.seisu1 == 0 && m.seisu2 == 0 && m.bunbo1 == m.bunbo2);
+        QCOMPARE(form->Edit2->text(), QString::number(m.bunbo1));
+        QCOMPARE(form->Edit5->text(), QString::number(m.bunbo2));
+        QCOMPARE(form->Edit11->text(), kPrompt);
+        QCOMPARE(textColour(form->Edit11), kTeal);
+        QCOMPARE(focus(), form->Edit7);
     }
 
     // Without a fixed count, or declined, nothing prints, and the drill
@@ -842,9 +928,9 @@ private slots:
                  countFixed ? kit::Dialogs::Icon::Warning : kit::Dialogs::Icon::Information);
         QVERIFY(canvas.pages.isEmpty());
         QCOMPARE(dialogs->printerSetups, 0);
-        QVERIFY(!form->insatuf);
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().state(), kit::Drill::State::NotAnswered); // no longer over
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
         QCOMPARE(form->Edit11->text(), kPrompt);
         QCOMPARE(textColour(form->Edit11), kTeal);
         QCOMPARE(focus(), form->Edit7);
@@ -867,13 +953,13 @@ private slots:
         QCOMPARE(canvas.pages.size(), 1);
         QCOMPARE(dialogs->texts().last(), QStringLiteral("プリンタ テスト で印刷できません。"));
         QCOMPARE(dialogs->shown.last().icon, kit::Dialogs::Icon::Error);
-        QVERIFY(!form->insatuf);
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().state(), kit::Drill::State::NotAnswered);
+        QCOMPARE(form->drill().mondaibango(), 1);
         QCOMPARE(form->Edit11->text(), kPrompt);
         QCOMPARE(focus(), form->Edit7);
         answerRight();
         QCOMPARE(form->Edit11->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(form->Edit15->text(), QStringLiteral("2"));
     }
 };

@@ -4,7 +4,6 @@
 #include "permo5/wariai.h"
 #include "windowbench.h"
 
-#include <cmath>
 
 namespace {
 
@@ -13,15 +12,18 @@ public:
     QString program() const override { return QStringLiteral("permo5"); }
     QLineEdit *fill(bool right) override
     {
-        // The exact decimal the box expects, as the child types it.
-        const qint32 sen = qint32(std::lround(form->seikai * permo5::kSen));
-        QLineEdit *box = form->box(form->wakuban);
-        box->setText(permo5::text(right ? sen : sen + permo5::kSen));
+        // The asked field's exact decimal, as the child types it.
+        qint32 milli = 0;
+        for (qint32 v : form->problems().at(form->drill().mondaibango()).cells)
+            if (v < 0)
+                milli = -v;
+        QLineEdit *box = form->box(form->awaitedBox());
+        box->setText(permo5::text(right ? milli : milli + permo5::kMilli));
         box->setFocus();
         return box;
     }
     // The end of a set leaves the boxes judging nothing until the next start.
-    bool over() override { return !form->kotaemachif; }
+    bool over() override { return !form->drill().answering(); }
 
 protected:
     void start() override { form->Button1->click(); }

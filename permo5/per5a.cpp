@@ -47,7 +47,7 @@ QLineEdit *counterBox(QWidget *parent, int x, int y)
     return showBox(parent, {x, y, 57, 23}, QString(), pixelFont(15, false, kGothic), Qt::black);
 }
 
-QString number(qint32 sen, int w, int d) { return kit::mojika(permo5::value(sen), w, d); }
+QString number(qint32 milli, int w, int d) { return kit::mojika(permo5::value(milli), w, d); }
 
 } // namespace
 
@@ -102,7 +102,8 @@ TForm1::TForm1(QWidget *parent)
       Button3(kit::makeButton(this, {316, 396, 78, 50}, QStringLiteral("おしまい"),
                               pixelFont(12, false, kPGothic))),
       TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("左をけす"), QStringLiteral("エンター"), this)),
-      feedback(Edit10, Image1, MediaPlayer1)
+      frontEnd(Edit10, Image1, MediaPlayer1),
+      session(frontEnd, permo5::kDrillRules)
 {
     setWindowTitle(QStringLiteral("ペルモ５ Ver 3.10"));
     setFont(pixelFont(12, false, kPGothic));
@@ -131,6 +132,29 @@ TForm1::TForm1(QWidget *parent)
     setTabOrder(Edit6, Edit11);
     setTabOrder(Edit11, Edit12);
     setTabOrder(Edit12, Edit13);
+    kit::nameControls({
+        {RadioGroup1, "RadioGroup1", QStringLiteral("問題選択")},
+        {BitBtn1, "BitBtn1", QStringLiteral("印刷")},
+        {Image1, "Image1", QStringLiteral("絵")},
+        {Edit10, "Edit10", QStringLiteral("おしらせ")},
+        {Edit1, "Edit1", QStringLiteral("もとにする量")},
+        {Edit2, "Edit2", QStringLiteral("もとにする量の割合")},
+        {Edit3, "Edit3", QStringLiteral("もとにする量の％")},
+        {Edit4, "Edit4", QStringLiteral("くらべられる量")},
+        {Edit5, "Edit5", QStringLiteral("くらべられる量の割合")},
+        {Edit6, "Edit6", QStringLiteral("くらべられる量の％")},
+        {Edit11, "Edit11", QStringLiteral("割")},
+        {Edit12, "Edit12", QStringLiteral("分")},
+        {Edit13, "Edit13", QStringLiteral("厘")},
+        {Edit7, "Edit7", QStringLiteral("問題数")},
+        {Edit8, "Edit8", QStringLiteral("何問目")},
+        {Edit9, "Edit9", QStringLiteral("正解率")},
+        {CheckBox1, "CheckBox1", QStringLiteral("出題数")},
+        {Button1, "Button1", QStringLiteral("スタート")},
+        {Button2, "Button2", QStringLiteral("せいかいを見る")},
+        {Button3, "Button3", QStringLiteral("おしまい")},
+        {TouchKeyboard1, "TouchKeyboard1", QStringLiteral("数字のキー")},
+    });
 
     // Each handler runs inside the error guard.
     connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm1::RadioGroup1Click));
@@ -185,45 +209,50 @@ void TForm1::FormCreate()
     setTextColour(Edit10, kGreen);
     Edit10->setText(QStringLiteral("問題を選んでスタートボタンをおしてね！"));
     syurui = 1;
-    mondaimax = 100;
-    mondaibango = 100;
-    seikaisu = 0;
-    seitoritu = 0;
-    ayamarif = false;
+    // The problem number stands at the last of a full set: "せいかいを見る"
+    // before the first start ends that empty set at once.
+    session.reset(kit::Drill::State::NotStarted,
+                  {.mondaimax = permo5::kUsualCount, .mondaibango = permo5::kUsualCount});
+    session.setNeutral(true);
+    session.setCountChosen(false);
     wakuban = 2;
     seikai = -1;
     wari = bu = rin = 0;
     nyuryokuwari = nyuryokubu = nyuryokurin = QString();
-    kotaehyojif = false;
-    mascotf = true;
-    kimetaf = false;
-    insatuf = false;
-    kotaemachif = false;
 }
 
-// A new table of the kind in force; the counters and boxes start afresh and
-// the message line asks for the start button. No problem is shown.
+// A new table of the kind in force, then the start button is awaited.
 void TForm1::sakumon()
 {
-    // While sheets are printed, the print request has seeded the source itself.
-    if (!insatuf)
-        random.reseedFromClock();
+    random.reseedFromClock();
     mondai = permo5::sakumon(syurui, random);
-    kotaemachif = false;
-    mondaibango = 1;
-    seikaisu = 0;
-    seitoritu = 0;
-    if (!kimetaf)
-        mondaimax = 100;
-    ayamarif = true; // hyoji clears it when it shows a problem
+    awaitStart();
+}
+
+void TForm1::awaitStart()
+{
+    // An answer shown stays shown ("次に進む" then shows problem 1); otherwise
+    // no set runs until the start button. The problem counts as missed until
+    // hyoji shows it.
+    const auto state = session.solutionShown() ? kit::Drill::State::SolutionShown
+                                               : kit::Drill::State::NotStarted;
+    session.reset(state, {.mondaimax = session.countChosen() ? session.mondaimax() : permo5::kUsualCount,
+                          .mondaibango = 1,
+                          .ayamarif = true});
     for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit11, Edit12, Edit13})
         e->clear();
     Edit10->setText(kStartPrompt);
 }
 
+void TForm1::answerButtonShows()
+{
+    Button2->setText(kShowAnswer);
+    Button2->setToolTip(kShowAnswerHint);
+}
+
 void TForm1::hyoji()
 {
-    const Row &row = mondai.at(mondaibango);
+    const Row &row = mondai.at(session.mondaibango());
 
     if (syurui <= 8) {
         struct Shown {
@@ -263,7 +292,7 @@ void TForm1::hyoji()
             }
         }
     } else {
-        const Buai digits = buai(row);
+        const RatioDigits digits = ratioDigits(row);
         wari = digits.wari;
         bu = digits.bu;
         rin = digits.rin;
@@ -291,11 +320,9 @@ void TForm1::hyoji()
         }
     }
 
-    Edit7->setText(QString::number(mondaimax));
-    Edit8->setText(QString::number(mondaibango));
-    Edit9->setText(QString::number(seitoritu));
-    ayamarif = false;
-    kotaemachif = true;
+    Edit7->setText(QString::number(session.mondaimax()));
+    Edit8->setText(QString::number(session.mondaibango()));
+    Edit9->setText(QString::number(session.seitoritu()));
     fokasu(wakuban);
 }
 
@@ -312,22 +339,13 @@ void TForm1::fokasu(int k)
         Edit10->setText(QStringLiteral("答を入れてエンターで判定"));
 }
 
-void TForm1::backToMascot(const QString &prompt)
-{
-    if (mascotf)
-        return;
-    Image1->load(kit::kMascotPicture);
-    mascotf = true;
-    Edit10->setText(prompt);
-}
-
 void TForm1::EditKeyUp(int n) { keyupf[n].released(); }
 
 void TForm1::EditKeyDown(int n, int &key)
 {
-    backToMascot(n == 6 ? QStringLiteral("答を入れてエンター。") : kPrompt);
+    session.backToNeutral(n == 6 ? QStringLiteral("答を入れてエンター。") : kPrompt);
     const bool released = keyupf[n].take();
-    if (key == kit::VK_RETURN && wakuban == n && released && answersAccepted())
+    if (key == kit::VK_RETURN && wakuban == n && released && session.answering())
         hantei(n);
 }
 
@@ -341,29 +359,22 @@ void TForm1::hantei(int n)
 
 void TForm1::maru()
 {
-    feedback.right(QStringLiteral("せいかいです"), kit::Feedback::FlagOff::AfterSound);
-    mascotf = false;
-    if (!ayamarif)
-        seikaisu = seikaisu + 1;
-    seitoritu = kit::rate(seikaisu, mondaibango);
-    mondaibango = mondaibango + 1;
-    if (mondaibango > mondaimax) {
+    session.right(QStringLiteral("せいかいです"));
+    session.next();
+    if (session.mondaibango() > session.mondaimax()) {
         owari();
     } else {
-        Edit8->setText(QString::number(mondaibango));
-        Edit9->setText(QString::number(seitoritu));
+        Edit8->setText(QString::number(session.mondaibango()));
+        Edit9->setText(QString::number(session.seitoritu()));
         hyoji();
     }
 }
 
 void TForm1::batu(int k)
 {
-    mascotf = false;
-    ayamarif = true;
-    feedback.wrong(QStringLiteral("ちがうよ！"));
-    seitoritu = kit::rate(seikaisu, mondaibango);
-    Edit8->setText(QString::number(mondaibango));
-    Edit9->setText(QString::number(seitoritu));
+    session.wrong(QStringLiteral("ちがうよ！"));
+    Edit8->setText(QString::number(session.mondaibango()));
+    Edit9->setText(QString::number(session.seitoritu()));
     wakuban = k;
     fokasu(wakuban);
 }
@@ -374,9 +385,9 @@ void TForm1::batu(int k)
 void TForm1::Edit11KeyDown(int &key)
 {
     if (key == kit::VK_RETURN)
-        MediaPlayer1->play(kit::kClickSound);
-    backToMascot(QStringLiteral("答を入れてエンターで「分」へ"));
-    if (key == kit::VK_RETURN && wakuban == 11 && answersAccepted() && keyupf[11].take()) {
+        frontEnd.playSound(kit::kClickSound);
+    session.backToNeutral(QStringLiteral("答を入れてエンターで「分」へ"));
+    if (key == kit::VK_RETURN && wakuban == 11 && session.answering() && keyupf[11].take()) {
         nyuryokuwari = Edit11->text();
         wakuban = 12;
         fokasu(12);
@@ -386,15 +397,15 @@ void TForm1::Edit11KeyDown(int &key)
 void TForm1::Edit12KeyDown(int &key)
 {
     if (key == kit::VK_RETURN)
-        MediaPlayer1->play(kit::kClickSound);
+        frontEnd.playSound(kit::kClickSound);
     const bool released = keyupf[12].take();
     if (key == kit::VK_SHIFT) {
-        if (!buaiAwaited())
+        if (!digitsAwaited())
             return;
         wakuban = 11;
         fokasu(11);
-        mascotf = true;
-    } else if (key == kit::VK_RETURN && wakuban == 12 && released && answersAccepted()) {
+        session.setNeutral(true); // without loading the picture
+    } else if (key == kit::VK_RETURN && wakuban == 12 && released && session.answering()) {
         nyuryokubu = Edit12->text();
         wakuban = 13;
         fokasu(13);
@@ -404,17 +415,17 @@ void TForm1::Edit12KeyDown(int &key)
 void TForm1::Edit13KeyDown(int &key)
 {
     if (key == kit::VK_RETURN)
-        MediaPlayer1->play(kit::kClickSound);
+        frontEnd.playSound(kit::kClickSound);
     const bool released = keyupf[13].take();
     if (key == kit::VK_SHIFT) {
-        if (!buaiAwaited())
+        if (!digitsAwaited())
             return;
         wakuban = 12;
         fokasu(12);
-        mascotf = true;
-    } else if (key == kit::VK_RETURN && wakuban == 13 && released && answersAccepted()) {
+        session.setNeutral(true); // without loading the picture
+    } else if (key == kit::VK_RETURN && wakuban == 13 && released && session.answering()) {
         nyuryokurin = Edit13->text();
-        if (permo5::buaiHantei(nyuryokuwari, nyuryokubu, nyuryokurin, wari, bu, rin))
+        if (permo5::judgeDigits(nyuryokuwari, nyuryokubu, nyuryokurin, wari, bu, rin))
             maru();
         else
             batu(11); // start again at 割
@@ -423,19 +434,23 @@ void TForm1::Edit13KeyDown(int &key)
 
 void TForm1::Button2Click()
 {
-    if (kotaehyojif) {
-        Button2->setText(kShowAnswer);
-        Button2->setToolTip(kShowAnswerHint);
-        kotaehyojif = false;
-        // Before the first table is made there is no problem to show: a row of
-        // zeros would ask every box at once, with 0 as the answer.
-        if (mondai.at(mondaibango).sen[motoryo] != 0)
+    if (session.solutionShown()) {
+        answerButtonShows();
+        // The problem the shown answer moved on to, unmissed. Before the first
+        // table is made there is no problem to show: a row of zeros would ask
+        // every box at once, with 0 as the answer.
+        kit::Drill::Counters c = session.counters();
+        c.ayamarif = false;
+        if (mondai.at(c.mondaibango).cells[motoryo] != 0) {
+            session.reset(kit::Drill::State::NotAnswered, c);
             hyoji();
+        } else {
+            session.reset(kit::Drill::State::Over, c);
+        }
         return;
     }
 
-    ayamarif = true;
-    const Row &row = mondai.at(mondaibango);
+    const Row &row = mondai.at(session.mondaibango());
     const struct {
         QLineEdit *box;
         Column column;
@@ -448,60 +463,53 @@ void TForm1::Button2Click()
     if (syurui == 9) {
         // The digits of this row, not those kept for judging: the end of a
         // set clears those, and after it the answer shown is problem 1's.
-        const Buai digits = buai(row);
+        const RatioDigits digits = ratioDigits(row);
         Edit11->setText(kit::mojika(digits.wari, 3, 0));
         Edit12->setText(kit::mojika(digits.bu, 1, 0));
         Edit13->setText(kit::mojika(digits.rin, 1, 0));
     } else if (syurui == 10) {
         Edit5->setText(number(row[kurabewariai], 6, 3));
     }
-    seitoritu = kit::rate(seikaisu, mondaibango);
-    Edit9->setText(QString::number(seitoritu));
-    mondaibango = mondaibango + 1;
-    if (mondaibango > mondaimax)
+    // The rate as after a judgement; the shown problem is passed at once, and
+    // it may end the set.
+    session.updateRate();
+    Edit9->setText(QString::number(session.seitoritu()));
+    session.next();
+    if (session.mondaibango() > session.mondaimax())
         owari();
 
     Button2->setText(QStringLiteral("次に進む"));
     Button2->setToolTip(QStringLiteral("次の問題にすすみます"));
-    kotaehyojif = true;
-    if (!mascotf) {
-        Image1->load(kit::kMascotPicture);
-        mascotf = true;
+    session.showSolution();
+    if (!session.neutralShown()) {
+        session.showMascot();
         Edit10->setText(QStringLiteral("次の問題をやるボタンをおしてね"));
     }
 }
 
 void TForm1::owari()
 {
-    Edit9->setText(QString::number(seitoritu));
+    // The score is the rate of the set's last problem.
+    const qint32 score = session.seitoritu();
+    Edit9->setText(QString::number(score));
     setTextColour(Edit10, kRed);
-    Edit10->setText(QStringLiteral("おしまいです　") + QString::number(seitoritu) +
-                    QStringLiteral("点でした"));
-    mondaibango = 1;
-    seikaisu = 0;
-    seitoritu = 0;
-    ayamarif = false;
-    kotaehyojif = false;
-    kotaemachif = false;
+    Edit10->setText(QStringLiteral("おしまいです　") + QString::number(score) + QStringLiteral("点でした"));
+    session.reset(kit::Drill::State::Over, {.mondaimax = session.mondaimax(), .mondaibango = 1});
+    session.finish(score);
+    session.setNeutral(true);
     wakuban = 2;
     seikai = -1;
-    mascotf = true;
     for (int n : {2, 3, 4, 5, 6, 11, 12, 13}) // the gate of Edit1 stays as it is
-        keyupf[n].take();
+        keyupf[n].close();
     wari = bu = rin = 0;
     nyuryokuwari = nyuryokubu = nyuryokurin = QString();
 }
 
 void TForm1::Button1Click()
 {
-    mondaibango = 1;
-    seikaisu = 0;
-    seitoritu = 0;
-    ayamarif = true;
-    kotaehyojif = false;
-    Button2->setText(kShowAnswer);
-    Button2->setToolTip(kShowAnswerHint);
+    answerButtonShows();
     sakumon();
+    session.start(session.countChosen() ? session.mondaimax() : permo5::kUsualCount);
     setTextColour(Edit10, kGreen);
     Edit10->setText(kPrompt);
     hyoji();
@@ -515,16 +523,17 @@ void TForm1::RadioGroup1Click()
 
 void TForm1::CheckBox1Click()
 {
-    if (!kimetaf) {
+    if (!session.countChosen()) {
         // The dialog closed by its close box leaves kazu as it was: 0 before
-        // any entry, which the count takes as it is.
-        mondaimax = qMin(kit::askNumber(1), 100);
-        Edit7->setText(QString::number(mondaimax));
-        kimetaf = true;
+        // any entry, which the count takes as it is. It holds at once, for the
+        // set under way too.
+        session.setCount(qMin(kit::askNumber(1), 100));
+        Edit7->setText(QString::number(session.mondaimax()));
+        session.setCountChosen(true);
     } else {
-        mondaimax = 100;
-        Edit7->setText(QStringLiteral("100"));
-        kimetaf = false;
+        session.setCount(permo5::kUsualCount);
+        Edit7->setText(QString::number(permo5::kUsualCount));
+        session.setCountChosen(false);
     }
     fokasu(wakuban);
 }
@@ -552,14 +561,16 @@ void TForm1::BitBtn1Click()
     r.messageLine = Edit10;
     r.printingText = QStringLiteral("印刷中です");
     r.printingTextBeforeSetup = true;
-    r.insatuf = &insatuf;
-    r.random = &random;
+    r.random = &random; // reseeded once by the frame
     r.order = kit::PrintRequest::Order::CopyByCopy;
-    // The printed table replaces the one on the screen; the screen shows no
-    // problem until the start button.
+    // The sheets get a table of their own, of the chosen kind; the screen's
+    // is left alone. The screen then waits for the start button, as after a
+    // kind choice: counters afresh, boxes empty (the frame puts the message
+    // line back at the end).
     r.prepare = [this] {
-        sakumon();
-        return mondaimax;
+        printed = permo5::sakumon(syurui, random);
+        awaitStart();
+        return session.mondaimax();
     };
     r.rows = 10;
     r.divisions = 12;
@@ -569,31 +580,31 @@ void TForm1::BitBtn1Click()
     r.nameBottom = [](int U) { return U / 2 + U / 2; };
     r.heading = [this](kit::Canvas &canvas, const kit::PageGeometry &g) {
         // The page's font is set by now: measure the columns and boxes in it.
-        sunpo.c = canvas.textWidth(QStringLiteral("比べられる量○"));
-        sunpo.b = canvas.textWidth(QStringLiteral("比べられる"));
-        sunpo.t = canvas.textHeight(QStringLiteral("５"));
-        sunpo.p = sunpo.t / 2;
+        metrics.c = canvas.textWidth(QStringLiteral("比べられる量○"));
+        metrics.b = canvas.textWidth(QStringLiteral("比べられる"));
+        metrics.t = canvas.textHeight(QStringLiteral("５"));
+        metrics.p = metrics.t / 2;
         canvas.textOut(g.M, g.U / 2 + g.U,
                        QStringLiteral("もとになる量　　その割合　　　　くらべられる量　その割合"));
     };
     r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32 k,
                         bool answers) {
-        const Row &row = mondai.at(k);
+        const Row &row = printed.at(k);
         const int y = g.U * (slot + 1);
-        const Column printed[] = {motoryo, motowariai, kuraberyo, kurabewariai};
+        const Column columns[] = {motoryo, motowariai, kuraberyo, kurabewariai};
         for (int i = 0; i < 4; ++i) {
-            const qint32 v = row[printed[i]];
-            const int x = g.M + i * sunpo.c;
+            const qint32 v = row[columns[i]];
+            const int x = g.M + i * metrics.c;
             if (v >= 0) {
                 canvas.textOut(x, y, permo5::text(v));
                 continue;
             }
             // The asked field: an empty box, with the answer in it on the answer sheet.
-            canvas.moveTo(x, y - sunpo.p);
-            canvas.lineTo(x + sunpo.b, y - sunpo.p);
-            canvas.lineTo(x + sunpo.b, y + sunpo.t + sunpo.p);
-            canvas.lineTo(x, y + sunpo.t + sunpo.p);
-            canvas.lineTo(x, y - sunpo.p);
+            canvas.moveTo(x, y - metrics.p);
+            canvas.lineTo(x + metrics.b, y - metrics.p);
+            canvas.lineTo(x + metrics.b, y + metrics.t + metrics.p);
+            canvas.lineTo(x, y + metrics.t + metrics.p);
+            canvas.lineTo(x, y - metrics.p);
             if (answers)
                 canvas.textOut(x, y, permo5::text(-v));
         }

@@ -3,6 +3,7 @@
 // one pair of quantities at a time (or the 割・分・厘 of a ratio), see the rate
 // and the score; print sheets of the first three kinds for a class.
 #include "kit/controls.h"
+#include "kit/drill.h"
 #include "kit/feedback.h"
 #include "kit/keypad.h"
 #include "kit/keys.h"
@@ -21,12 +22,12 @@
 
 namespace permo5 {
 
-class TForm1 : public QWidget, public kit::DrillCounters {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // Controls, under their window names.
+    // Controls, under their window names (also their objectName).
     QFrame *Panel3;
     kit::RadioGroup *RadioGroup1;
     kit::SoundPlayer *MediaPlayer1;
@@ -68,26 +69,19 @@ public:
     QPushButton *Button3;
     kit::TouchKeyboard *TouchKeyboard1;
 
-    // Module state of the drill (the counters come from DrillCounters).
-    int syurui = 1;
-    permo5::MondaiTable mondai{};
-    int wakuban = 2;     // the answer box awaiting an answer: 1..6, 11..13
-    double seikai = -1;  // expected value of boxes 1..6
-    double wari = 0, bu = 0, rin = 0;
-    // The texts of the 割 and 分 boxes as they were when Enter moved on from
-    // them, and of the 厘 box when it judged; empty until then (read as 0).
-    QString nyuryokuwari, nyuryokubu, nyuryokurin;
-    bool kotaehyojif = false; // the answer is shown; Button2 reads "次に進む"
-    bool mascotf = true;      // the neutral picture and the prompt are showing
-    bool kimetaf = false;     // the problem count was fixed in the dialog
-    bool insatuf = false;     // sheets are being printed
-    // A problem of the table is on the screen awaiting its answer. A new table
-    // (a kind chosen, sheets printed) and the end of a set clear it, so that
-    // the boxes judge nothing until a problem is shown again: otherwise a right
-    // entry would step past a problem the child never saw.
-    bool kotaemachif = false;
-    kit::Random random;
+    // The answer box numbered as wakuban numbers them (1..6, 11..13).
+    QLineEdit *box(int k) const;
 
+    // For tests and benchmarks: the session, the kind chosen, the answer box
+    // awaiting an answer (numbered as box() numbers them), and the problem
+    // tables (a test may set a row to reach a case).
+    const kit::Drill &drill() const { return session; }
+    int kind() const { return syurui; }
+    int awaitedBox() const { return wakuban; }
+    permo5::MondaiTable &problems() { return mondai; }
+    permo5::MondaiTable &printedProblems() { return printed; }
+
+private:
     // Event handlers.
     void FormCreate();
     void RadioGroup1Click();
@@ -110,21 +104,32 @@ public:
     void fokasu(int k);
     void owari();
 
-    // The answer box numbered as wakuban numbers them.
-    QLineEdit *box(int k) const;
-
-private:
+    // A new table waits for the start button: the counters start afresh, the
+    // answer boxes are emptied and the message line asks for the start button.
+    // No problem is shown, so the boxes judge nothing until one is.
+    void awaitStart();
+    // "せいかいを見る" back on Button2.
+    void answerButtonShows();
     // The answer to a judgement: right moves on, wrong keeps the problem and
     // puts the focus on box k.
     void maru();
     void batu(int k);
-    bool answersAccepted() const { return kotaemachif && !kotaehyojif; }
     // The answer awaited is a 歩合 (kind 9). Only then does Shift step back
     // through the 歩合 boxes: in the other kinds it would hand the judging to
     // boxes the kind does not use, and digits typed there (0 0 0, or the ones
     // shown in kind 10) would pass for the answer of the asked field.
-    bool buaiAwaited() const { return wakuban >= 11; }
-    void backToMascot(const QString &prompt);
+    bool digitsAwaited() const { return wakuban >= 11; }
+
+    int syurui = 1;
+    permo5::MondaiTable mondai{};
+    permo5::MondaiTable printed{}; // the table of the sheets being printed
+    int wakuban = 2;    // the answer box awaiting an answer: 1..6, 11..13
+    double seikai = -1; // expected value of boxes 1..6
+    double wari = 0, bu = 0, rin = 0;
+    // The texts of the 割 and 分 boxes as they were when Enter moved on from
+    // them, and of the 厘 box when it judged; empty until then (read as 0).
+    QString nyuryokuwari, nyuryokubu, nyuryokurin;
+    kit::Random random;
 
     // The text metrics of a printed page, measured once its font is set.
     struct PageMetrics {
@@ -133,13 +138,11 @@ private:
         int t = 0; // text height
         int p = 0; // box margin
     };
-    PageMetrics sunpo;
+    PageMetrics metrics;
 
     std::array<kit::EnterGate, 14> keyupf; // by box number
-    // Message line, picture and sound in their order; the neutral flag the
-    // drill keeps itself (mascotf), since Shift in the 歩合 boxes sets it
-    // without loading a picture.
-    kit::Feedback feedback;
+    kit::WidgetFrontEnd frontEnd;
+    kit::Drill session;
 };
 
 } // namespace permo5

@@ -73,19 +73,19 @@ MondaiTable sakumon(int syurui, kit::Random &random)
         }
         used[a] = true;
         Row &row = mondai[i];
-        row[motoryo] = a * kSen;
-        row[motowariai] = kSen;
-        row[motohyakubunritu] = 100 * kSen;
-        row[kuraberyo] = a * n / 100 * kSen;
-        row[kurabewariai] = n * (kSen / 100);
-        row[kurabehyakubunritu] = n * kSen;
+        row[motoryo] = a * kMilli;
+        row[motowariai] = kMilli;
+        row[motohyakubunritu] = 100 * kMilli;
+        row[kuraberyo] = a * n / 100 * kMilli;
+        row[kurabewariai] = n * (kMilli / 100);
+        row[kurabehyakubunritu] = n * kMilli;
     }
 
     for (int j = 1; j <= kRows; ++j) {
         const qint32 r = random.R(12); // drawn for every kind, so the draws stay in step
         const int c = askedColumn(syurui, r);
         if (c >= 0)
-            mondai[j].sen[c] = -mondai[j].sen[c];
+            mondai[j].cells[c] = -mondai[j].cells[c];
     }
 
     // The 歩合 kinds take a tenth of the compared side, so that the ratio is
@@ -99,22 +99,22 @@ MondaiTable sakumon(int syurui, kit::Random &random)
     return mondai;
 }
 
-QString text(qint32 sen)
+QString text(qint32 milli)
 {
-    const qint64 m = std::llabs(qint64(sen));
-    QString t = QString::number(m / kSen);
-    if (const qint64 frac = m % kSen) {
+    const qint64 m = std::llabs(qint64(milli));
+    QString t = QString::number(m / kMilli);
+    if (const qint64 frac = m % kMilli) {
         QString digits = QStringLiteral("%1").arg(frac, 3, 10, QLatin1Char('0'));
         while (digits.endsWith(u'0'))
             digits.chop(1);
         t += u'.' + digits;
     }
-    return sen < 0 ? u'-' + t : t;
+    return milli < 0 ? u'-' + t : t;
 }
 
-double value(qint32 sen) { return kit::yomu(text(sen)); }
+double value(qint32 milli) { return kit::yomu(text(milli)); }
 
-Buai buai(const Row &row)
+RatioDigits ratioDigits(const Row &row)
 {
     const qint32 n = std::abs(row[kurabewariai]); // the ratio in thousandths
     return {n / 100, n / 10 % 10, n % 10};
@@ -122,8 +122,8 @@ Buai buai(const Row &row)
 
 bool hantei(QStringView nyuryoku, double seikai) { return kit::yomu(nyuryoku) == seikai; }
 
-bool buaiHantei(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
-                double wari, double bu, double rin)
+bool judgeDigits(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
+               double wari, double bu, double rin)
 {
     return kit::yomu(nyuryokuwari) * 100 + kit::yomu(nyuryokubu) * 10 + kit::yomu(nyuryokurin)
            == wari * 100 + bu * 10 + rin;

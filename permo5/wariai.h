@@ -8,6 +8,7 @@
 // whole numbers, and a double is only ever made by reading such a text, so no
 // box, sheet or comparison ever sees a binary approximation such as
 // 0.07000000000000001.
+#include "kit/drill.h"
 #include "kit/random.h"
 
 #include <QString>
@@ -29,13 +30,13 @@ enum Column {
 inline constexpr int kColumns = 6;
 
 // Thousandths in one.
-inline constexpr qint32 kSen = 1000;
+inline constexpr qint32 kMilli = 1000;
 
 struct Row {
-    std::array<qint32, kColumns> sen{}; // each cell in thousandths; negative: asked
+    std::array<qint32, kColumns> cells{}; // each cell in thousandths; negative: asked
 
-    qint32 &operator[](Column c) { return sen[c]; }
-    qint32 operator[](Column c) const { return sen[c]; }
+    qint32 &operator[](Column c) { return cells[c]; }
+    qint32 operator[](Column c) const { return cells[c]; }
     bool operator==(const Row &) const = default;
 };
 
@@ -53,21 +54,21 @@ MondaiTable sakumon(int syurui, kit::Random &random);
 
 // The shortest exact decimal text of a number of thousandths, with a "-" when
 // it is negative: 37, 1, 259, 0.07, 2.5.
-QString text(qint32 sen);
+QString text(qint32 milli);
 
 // The double a box compares with: the exact decimal text read back as the
 // answer boxes read, so that it equals what the child's correct entry gives.
-double value(qint32 sen);
+double value(qint32 milli);
 
 // The 割・分・厘 of a ratio below 1 (kinds 9 and 10): its tenths, hundredths
 // and thousandths, each a digit 0..9.
-struct Buai {
+struct RatioDigits {
     qint32 wari = 0;
     qint32 bu = 0;
     qint32 rin = 0;
-    bool operator==(const Buai &) const = default;
+    bool operator==(const RatioDigits &) const = default;
 };
-Buai buai(const Row &row);
+RatioDigits ratioDigits(const Row &row);
 
 // Whether the text typed in answer box 1..6 is the expected value seikai. The
 // text is read with kit::yomu, which never fails, and compared exactly, with
@@ -79,7 +80,25 @@ bool hantei(QStringView nyuryoku, double seikai);
 // what its box held when Enter was pressed in it, read with kit::yomu. Only the
 // weighted total counts, 割 x 100 + 分 x 10 + 厘, worked in doubles, so
 // 2割15分0厘 is accepted for 3割5分0厘.
-bool buaiHantei(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
-                double wari, double bu, double rin);
+bool judgeDigits(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
+               double wari, double bu, double rin);
+
+// The drill's rules. The rate divides by the number of the current problem,
+// counted before it advances (a right answer to problem 1 shows 100); a
+// right answer takes the neutral flag down once its sound has started, so a
+// missing right file leaves the flag as it was; a wrong answer takes it down
+// and marks the miss before its feedback, so a missing wrong file still
+// costs the first try and the next key brings the mascot back. The score at
+// the end of a set is the rate of its last problem as it stands (seitoritu).
+inline const kit::DrillRules kDrillRules{
+    .rateBase = kit::DrillRules::RateBase::ProblemsMet,
+    .rightNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
+    .wrongNeutralOff = kit::DrillRules::NeutralOff::BeforeFeedback,
+    .missBeforeFeedback = true,
+};
+
+// A set is 100 problems unless a count was chosen. At start-up the problem
+// number stands at 100 too, the last problem of such a set.
+inline constexpr qint32 kUsualCount = 100;
 
 } // namespace permo5

@@ -143,11 +143,17 @@ using Form = permo5::TForm1;
 void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
 QList<Step> steps(Form *f)
 {
-    if (f->wakuban >= 11)
-        return {{f->Edit11, QString::number(f->wari)},
-                {f->Edit12, QString::number(f->bu)},
-                {f->Edit13, QString::number(f->rin)}};
-    return {{f->box(f->wakuban), permo5::text(qint32(std::lround(f->seikai * permo5::kSen)))}};
+    const permo5::Row &row = f->problems().at(f->drill().mondaibango());
+    if (f->awaitedBox() >= 11) {
+        const permo5::RatioDigits d = permo5::ratioDigits(row);
+        return {{f->Edit11, QString::number(d.wari)}, {f->Edit12, QString::number(d.bu)}, {f->Edit13, QString::number(d.rin)}};
+    }
+    // The asked field is the negative cell; kind 10 asks the compared ratio.
+    qint32 milli = row[permo5::kurabewariai];
+    for (qint32 v : row.cells)
+        if (v < 0)
+            milli = -v;
+    return {{f->box(f->awaitedBox()), permo5::text(milli)}};
 }
 #elif defined(HOLD_PERMO4)
 const char *kName = "permo4";

@@ -31,25 +31,27 @@ void TestMonkeyPermo5::randomUse()
                            f->Edit8, f->Edit9, f->Edit10, f->Edit11, f->Edit12, f->Edit13};
                 t.keypad = f->TouchKeyboard1;
                 t.restarts = {f->Button1};
+                t.drill = &f->drill();
                 t.check = [f](bool countersShown) {
                     monkey::Findings c;
-                    const qint32 max = f->mondaimax, no = f->mondaibango, right = f->seikaisu;
+                    const kit::Drill &d = f->drill();
+                    const qint32 max = d.mondaimax(), no = d.mondaibango(), right = d.seikaisu(), rate = d.seitoritu();
                     c.expect(max >= 0 && max <= 100, state("mondaimax", max));
                     c.expect(no >= 1 && no <= permo5::kRows, state("mondaibango", no));
                     c.expect(right >= 0 && right <= no - 1, state("seikaisu", right) + QStringLiteral(", ") + state("mondaibango", no));
-                    c.expect(f->seitoritu >= 0 && f->seitoritu <= 100, state("seitoritu", f->seitoritu));
-                    c.expect(!f->insatuf, QStringLiteral("insatuf left on"));
-                    c.expect(f->kimetaf == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
-                    c.expect(f->syurui == f->RadioGroup1->itemIndex() + 1, state("syurui", f->syurui));
-                    c.expect((f->wakuban >= 1 && f->wakuban <= 6) || (f->wakuban >= 11 && f->wakuban <= 13),
-                             state("wakuban", f->wakuban));
+                    c.expect(d.countChosen() == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
+                    c.expect(f->kind() == f->RadioGroup1->itemIndex() + 1, state("syurui", f->kind()));
+                    const int box = f->awaitedBox();
+                    c.expect((box >= 1 && box <= 6) || (box >= 11 && box <= 13), state("wakuban", box));
+                    // The caption of Button2 follows the answer shown.
+                    c.expect((f->Button2->text() == QStringLiteral("次に進む")) == d.solutionShown(),
+                             QStringLiteral("Button2 reads ") + f->Button2->text());
                     // While a problem awaits its answer the counters show the state.
-                    if (!countersShown || !f->kotaemachif || f->kotaehyojif)
+                    if (!countersShown || !d.answering())
                         return c.list();
                     c.expect(monkey::shown(f->Edit7) == max, QStringLiteral("Edit7 ") + f->Edit7->text() + QStringLiteral(" vs ") + state("mondaimax", max));
                     c.expect(monkey::shown(f->Edit8) == no, QStringLiteral("Edit8 ") + f->Edit8->text() + QStringLiteral(" vs ") + state("mondaibango", no));
-                    c.expect(monkey::shown(f->Edit9) == f->seitoritu,
-                             QStringLiteral("Edit9 ") + f->Edit9->text() + QStringLiteral(" vs ") + state("seitoritu", f->seitoritu));
+                    c.expect(monkey::shown(f->Edit9) == rate, QStringLiteral("Edit9 ") + f->Edit9->text() + QStringLiteral(" vs ") + state("seitoritu", rate));
                     return c.list();
                 };
                 return t;

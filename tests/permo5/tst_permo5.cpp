@@ -39,19 +39,19 @@ QColor background(const QLineEdit *box) { return box->palette().color(QPalette::
 Row pair(int a, int n, int asked = -1)
 {
     Row r;
-    r[motoryo] = a * kSen;
-    r[motowariai] = kSen;
-    r[motohyakubunritu] = 100 * kSen;
+    r[motoryo] = a * kMilli;
+    r[motowariai] = kMilli;
+    r[motohyakubunritu] = 100 * kMilli;
     r[kuraberyo] = a * n * 10;
     r[kurabewariai] = n * 10;
-    r[kurabehyakubunritu] = n * kSen;
+    r[kurabehyakubunritu] = n * kMilli;
     if (asked >= 0)
-        r.sen[asked] = -r.sen[asked];
+        r.cells[asked] = -r.cells[asked];
     return r;
 }
 
 // A row of kinds 9 and 10: base a, ratio in thousandths, nothing asked.
-Row buaiPair(int a, int thousandths)
+Row digitsPair(int a, int thousandths)
 {
     Row r = pair(a, 1);
     r[kuraberyo] = a * thousandths;
@@ -79,11 +79,14 @@ class TestPermo5 : public QObject, DrillWindow<permo5::TForm1> {
 
     void start() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
 
-    // Puts the row in place of the current problem and shows it.
+    // Shows the row as the next problem: "せいかいを見る" passes the current
+    // one, the row takes the place of the problem it moved on to, and "次に進む"
+    // shows it.
     void show(const Row &row)
     {
-        form->mondai[form->mondaibango] = row;
-        form->hyoji();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        form->problems()[form->drill().mondaibango()] = row;
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
     }
 
     // Types the text into the box and presses Enter, with a key released in
@@ -97,25 +100,35 @@ class TestPermo5 : public QObject, DrillWindow<permo5::TForm1> {
     }
     void answerHere(const QString &text)
     {
-        QVERIFY(form->box(form->wakuban));
-        answer(form->box(form->wakuban), text);
+        QVERIFY(form->box(form->awaitedBox()));
+        answer(form->box(form->awaitedBox()), text);
     }
-    // The exact decimal the boxes 1-6 expect, as a child would type it.
-    QString expected() const { return text(qint32(std::lround(form->seikai * kSen))); }
+    const Row &current() const { return form->problems().at(form->drill().mondaibango()); }
+    // The answer of the current problem in the boxes 1-6, read from the table:
+    // the asked (negative) cell, or in kind 10 the compared ratio.
+    QString expected() const
+    {
+        const Row &row = current();
+        if (form->kind() == 10)
+            return text(row[kurabewariai]);
+        const auto asked = std::find_if(row.cells.begin(), row.cells.end(), [](qint32 v) { return v < 0; });
+        return asked == row.cells.end() ? QString() : text(-*asked);
+    }
 
     void answerRight()
     {
-        if (form->syurui == 9) {
-            answer(form->Edit11, QString::number(form->wari));
-            answer(form->Edit12, QString::number(form->bu));
-            answer(form->Edit13, QString::number(form->rin));
+        if (form->kind() == 9) {
+            const RatioDigits digits = ratioDigits(current());
+            answer(form->Edit11, QString::number(digits.wari));
+            answer(form->Edit12, QString::number(digits.bu));
+            answer(form->Edit13, QString::number(digits.rin));
         } else {
             answerHere(expected());
         }
     }
     void answerWrong()
     {
-        if (form->syurui == 9) {
+        if (form->kind() == 9) {
             answer(form->Edit11, QStringLiteral("99"));
             answer(form->Edit12, QStringLiteral("9"));
             answer(form->Edit13, QStringLiteral("9"));
@@ -179,10 +192,18 @@ private slots:
         QCOMPARE(at(3).y(), at(0).y());
         QVERIFY(at(3).x() > at(0).x() && at(6).x() > at(3).x() && at(9).x() > at(6).x());
 
-        QCOMPARE(form->mondaibango, 100);
-        QCOMPARE(form->mondaimax, 100);
-        QCOMPARE(form->wakuban, 2);
-        QCOMPARE(form->seikai, -1.0);
+        QCOMPARE(form->drill().mondaibango(), 100);
+        QCOMPARE(form->drill().mondaimax(), 100);
+        QCOMPARE(form->awaitedBox(), 2);
+        QCOMPARE(form->drill().state(), kit::Drill::State::NotStarted);
+
+        // Controls are found by their window names and named for a screen reader.
+        for (const auto &[name, accessible] : {std::pair{"Edit10", "おしらせ"}, {"Edit5", "くらべられる量の割合"},
+                                              {"Edit12", "分"}, {"BitBtn1", "印刷"}}) {
+            auto *w = form->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(w, name);
+            QCOMPARE(w->accessibleName(), QString::fromUtf8(accessible));
+        }
     }
 
     // What each kind shows of one pair (base 25, ratio 0.36), which box
@@ -222,9 +243,12 @@ private slots:
         QCOMPARE(form->Edit7->text(), QStringLiteral("100"));
         QCOMPARE(form->Edit8->text(), QStringLiteral("1"));
         QCOMPARE(form->Edit9->text(), QStringLiteral("0"));
+        QTest::mouseClick(form->Button2, Qt::LeftButton); // passes problem 1
         for (int n : {1, 2, 3, 4, 5, 6, 11, 12, 13})
             form->box(n)->setText(QStringLiteral("-"));
-        show(pair(25, 36, asked));
+        const Row row = pair(25, 36, asked);
+        form->problems()[form->drill().mondaibango()] = row;
+        QTest::mouseClick(form->Button2, Qt::LeftButton); // "次に進む" shows the row
         const QList<int> numbers{1, 2, 3, 4, 5, 6, 11, 12, 13};
         for (int i = 0; i < numbers.size(); ++i) {
             const int n = numbers[i];
@@ -234,10 +258,11 @@ private slots:
                          white.split(u' ').contains(QString::number(n)) ? QColor(255, 255, 255)
                                                                         : QColor(192, 192, 192));
         }
-        QCOMPARE(form->wakuban, wakuban);
+        QCOMPARE(form->awaitedBox(), wakuban);
         QCOMPARE(focused(), form->box(wakuban));
         QVERIFY(form->box(wakuban)->hasSelectedText()); // typing replaces the "？"
-        QCOMPARE(form->seikai, value(-pair(25, 36, asked).sen[asked]));
+        answer(form->box(wakuban), text(-row.cells[asked])); // the asked field's value
+        QCOMPARE(form->Edit10->text(), kRight);
     }
 
     // Answers are read as decimal numbers and compared exactly.
@@ -289,9 +314,10 @@ private slots:
         QCOMPARE(form->Edit10->text(), right ? kRight : kWrong);
         QCOMPARE(form->Image1->fileName(), right ? QStringLiteral("maru1.bmp") : QStringLiteral("batu1.bmp"));
         QCOMPARE(sounds->played, QStringList{right ? QStringLiteral("maru1.wav") : QStringLiteral("batu1.wav")});
-        QCOMPARE(form->mondaibango, right ? 2 : 1);
-        QCOMPARE(form->Edit8->text(), right ? QStringLiteral("2") : QStringLiteral("1"));
-        QCOMPARE(form->Edit9->text(), right ? QStringLiteral("100") : QStringLiteral("0"));
+        // Problem 1 was passed by showing its answer: the row is problem 2.
+        QCOMPARE(form->drill().mondaibango(), right ? 3 : 2);
+        QCOMPARE(form->Edit8->text(), right ? QStringLiteral("3") : QStringLiteral("2"));
+        QCOMPARE(form->Edit9->text(), right ? QStringLiteral("50") : QStringLiteral("0"));
         if (!right) {
             QCOMPARE(focused(), box); // the same box again, the entry selected
             QVERIFY(box->hasSelectedText());
@@ -312,13 +338,13 @@ private slots:
         QCOMPARE(form->Edit8->text(), QStringLiteral("2"));
         QTest::keyClick(focused(), Qt::Key_1);
         QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
-        QCOMPARE(form->Edit10->text(), form->wakuban == 6 ? kPrompt + u'。' : kPrompt);
+        QCOMPARE(form->Edit10->text(), form->awaitedBox() == 6 ? kPrompt + u'。' : kPrompt);
         answerWrong(); // several misses cost one point
         answerRight();
         QCOMPARE(form->Edit9->text(), QStringLiteral("50"));
         QCOMPARE(form->Edit8->text(), QStringLiteral("3"));
-        QCOMPARE(form->seikaisu, 1);
-        QCOMPARE(form->mondaibango, 3);
+        QCOMPARE(form->drill().seikaisu(), 1);
+        QCOMPARE(form->drill().mondaibango(), 3);
     }
 
     // The Enter gate: an Enter with no key released in the box since the last
@@ -361,9 +387,9 @@ private slots:
         QTest::newRow("ratio") << 7 << pair(25, 36, kurabewariai) << QList<int>{5} << QStringList{"  0.36"};
         QTest::newRow("percentage")
             << 7 << pair(25, 36, kurabehyakubunritu) << QList<int>{6} << QStringList{"    36"};
-        QTest::newRow("割分厘") << 9 << buaiPair(20, 350) << QList<int>{11, 12, 13}
+        QTest::newRow("割分厘") << 9 << digitsPair(20, 350) << QList<int>{11, 12, 13}
                              << QStringList{"  3", "5", "0"};
-        QTest::newRow("ratio from 割分厘") << 10 << buaiPair(20, 350) << QList<int>{5} << QStringList{" 0.35"};
+        QTest::newRow("ratio from 割分厘") << 10 << digitsPair(20, 350) << QList<int>{5} << QStringList{" 0.35"};
     }
     void showAnswerThenNext()
     {
@@ -374,15 +400,15 @@ private slots:
         open();
         chooseKind(syurui);
         start();
+        form->problems()[3] = row;
         answerRight();
         answerRight();
         answerWrong(); // problem 3 missed, the feedback picture showing
-        show(row);
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         for (int i = 0; i < boxes.size(); ++i)
             QCOMPARE(form->box(boxes[i])->text(), texts[i]);
         QCOMPARE(form->Edit9->text(), QStringLiteral("66")); // 2 of 3, truncated
-        QCOMPARE(form->mondaibango, 4);
+        QCOMPARE(form->drill().mondaibango(), 4);
         QCOMPARE(form->Button2->text(), QStringLiteral("次に進む"));
         QCOMPARE(form->Button2->toolTip(), QStringLiteral("次の問題にすすみます"));
         QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
@@ -395,20 +421,20 @@ private slots:
             QTest::keyClick(form->box(n), Qt::Key_Control);
             QTest::keyClick(form->box(n), Qt::Key_Return);
         }
-        QTest::keyClick(form->box(form->wakuban), Qt::Key_Control);
-        QTest::keyClick(form->box(form->wakuban), Qt::Key_Return);
+        QTest::keyClick(form->box(form->awaitedBox()), Qt::Key_Control);
+        QTest::keyClick(form->box(form->awaitedBox()), Qt::Key_Return);
         const int clicks = syurui == 9 ? 4 : 0; // Enter in the 歩合 boxes still clicks
         QCOMPARE(sounds->played, played + QStringList(clicks, QStringLiteral("p.wav")));
-        QCOMPARE(form->mondaibango, 4);
+        QCOMPARE(form->drill().mondaibango(), 4);
 
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QCOMPARE(form->Button2->text(), QStringLiteral("せいかいを見る"));
         QCOMPARE(form->Button2->toolTip(), QStringLiteral("正解を出します"));
         QCOMPARE(form->Edit8->text(), QStringLiteral("4"));
-        QVERIFY(!form->ayamarif);
-        QCOMPARE(focused(), form->box(form->wakuban));
+        QVERIFY(!form->drill().ayamarif());
+        QCOMPARE(focused(), form->box(form->awaitedBox()));
         answerRight();
-        QCOMPARE(form->mondaibango, 5);
+        QCOMPARE(form->drill().mondaibango(), 5);
         QCOMPARE(form->Edit9->text(), QStringLiteral("75"));
     }
 
@@ -421,18 +447,18 @@ private slots:
         start();
         for (int i = 0; i < 9; ++i)
             answerRight();
-        QCOMPARE(form->mondaibango, 10);
+        QCOMPARE(form->drill().mondaibango(), 10);
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QCOMPARE(form->Edit10->text(), QStringLiteral("おしまいです　90点でした"));
         QCOMPARE(textColour(form->Edit10), QColor(255, 0, 0));
         QCOMPARE(form->Edit9->text(), QStringLiteral("90"));
         QCOMPARE(form->Button2->text(), QStringLiteral("次に進む"));
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
 
-        const Row first = form->mondai[1];
+        const Row first = form->problems()[1];
         QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->mondai[1], first);
+        QCOMPARE(form->problems()[1], first);
         QCOMPARE(form->Edit8->text(), QStringLiteral("1"));
         QCOMPARE(form->Edit9->text(), QStringLiteral("0"));
         answerRight();
@@ -448,7 +474,7 @@ private slots:
         QCOMPARE(form->Edit10->text(), QStringLiteral("おしまいです　0点でした"));
         QCOMPARE(textColour(form->Edit10), QColor(255, 0, 0));
         QCOMPARE(form->Edit9->text(), QStringLiteral("0"));
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
         QCOMPARE(form->Button2->text(), QStringLiteral("次に進む"));
         QVERIFY(dialogs->shown.isEmpty());
 
@@ -460,7 +486,7 @@ private slots:
         form->Edit2->setFocus();
         QTest::keyClick(form->Edit2, Qt::Key_0);
         QTest::keyClick(form->Edit2, Qt::Key_Return);
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().seikaisu(), 0);
         QVERIFY(sounds->played.isEmpty());
     }
 
@@ -474,9 +500,9 @@ private slots:
         QTest::addColumn<QList<int>>("boxes");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("ratio") << 1 << pair(20, 35, kurabewariai) << QList<int>{5} << QStringList{"  0.35"};
-        QTest::newRow("割分厘") << 9 << buaiPair(40, 125) << QList<int>{11, 12, 13}
+        QTest::newRow("割分厘") << 9 << digitsPair(40, 125) << QList<int>{11, 12, 13}
                              << QStringList{"  1", "2", "5"};
-        QTest::newRow("ratio from 割分厘") << 10 << buaiPair(40, 125) << QList<int>{5} << QStringList{" 0.125"};
+        QTest::newRow("ratio from 割分厘") << 10 << digitsPair(40, 125) << QList<int>{5} << QStringList{" 0.125"};
     }
     void showAnswerAfterTheSetEnded()
     {
@@ -510,7 +536,7 @@ private slots:
         QCOMPARE(form->Edit9->text(), QStringLiteral("100"));
         answer(form->Edit2, QStringLiteral("-1")); // what the drill expects after a set
         QCOMPARE(sounds->played, QStringList{QStringLiteral("maru1.wav")});
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
         start();
         QCOMPARE(textColour(form->Edit10), QColor(0, 128, 0));
         answerRight();
@@ -524,34 +550,34 @@ private slots:
         open();
         answer(form->Edit2, QStringLiteral("-1")); // the value expected at start-up
         QVERIFY(sounds->played.isEmpty());
-        QCOMPARE(form->mondaibango, 100);
+        QCOMPARE(form->drill().mondaibango(), 100);
 
         start();
         answerRight();
-        const permo5::MondaiTable before = form->mondai;
-        const int asked = form->wakuban;
+        const permo5::MondaiTable before = form->problems();
+        const int asked = form->awaitedBox();
         const QString kept = expected();
         chooseKind(3);
-        QCOMPARE(form->syurui, 3);
-        QVERIFY(form->mondai != before);
+        QCOMPARE(form->kind(), 3);
+        QVERIFY(form->problems() != before);
         QCOMPARE(form->Edit10->text(), kStartPrompt);
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
         for (int n : {1, 2, 3, 4, 5, 6, 11, 12, 13})
             QVERIFY(form->box(n)->text().isEmpty());
         answer(form->box(asked), kept); // right for the problem that was on the screen
         QCOMPARE(sounds->played, QStringList{QStringLiteral("maru1.wav")});
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
 
         start();
         QCOMPARE(form->Edit8->text(), QStringLiteral("1"));
         answerRight();
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
     }
 
     // Kind 9, ratio 0.35: 割, 分 and 厘 with Enter each (each Enter clicks),
     // judged by their weighted total only.
-    void buaiAnswers_data()
+    void digitAnswers_data()
     {
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<bool>("right");
@@ -561,14 +587,14 @@ private slots:
         QTest::newRow("3 5 1") << QStringList{"3", "5", "1"} << false;
         QTest::newRow("35 0 0") << QStringList{"35", "0", "0"} << false;
     }
-    void buaiAnswers()
+    void digitAnswers()
     {
         QFETCH(QStringList, typed);
         QFETCH(bool, right);
         open();
         chooseKind(9);
         start();
-        show(buaiPair(20, 350));
+        show(digitsPair(20, 350));
         QCOMPARE(form->Edit1->text(), QStringLiteral("    20"));
         QCOMPARE(form->Edit4->text(), QStringLiteral("   7")); // blanks counted before ".0" comes off
         QCOMPARE(form->Edit5->text(), QStringLiteral(" 0.35"));
@@ -590,10 +616,10 @@ private slots:
         QCOMPARE(sounds->played, (QStringList{click, click, click,
                                               right ? QStringLiteral("maru1.wav") : QStringLiteral("batu1.wav")}));
         QCOMPARE(form->Edit10->text(), right ? kRight : kWrong);
-        QCOMPARE(form->mondaibango, right ? 2 : 1);
+        QCOMPARE(form->drill().mondaibango(), right ? 3 : 2);
         if (!right) {
             // Start again at 割, with the entry there selected.
-            QCOMPARE(form->wakuban, 11);
+            QCOMPARE(form->awaitedBox(), 11);
             QCOMPARE(focused(), form->Edit11);
             QCOMPARE(form->Edit11->selectedText(), typed[0]);
         } else {
@@ -608,15 +634,15 @@ private slots:
         open();
         chooseKind(9);
         start();
-        show(buaiPair(20, 350));
+        show(digitsPair(20, 350));
         answer(form->Edit11, QStringLiteral("3"));
         answer(form->Edit12, QStringLiteral("5"));
         QTest::keyClick(form->Edit13, Qt::Key_Shift);
-        QCOMPARE(form->wakuban, 12);
+        QCOMPARE(form->awaitedBox(), 12);
         QCOMPARE(focused(), form->Edit12);
         QCOMPARE(form->Edit12->selectedText(), QStringLiteral("5"));
         QTest::keyClick(form->Edit12, Qt::Key_Shift);
-        QCOMPARE(form->wakuban, 11);
+        QCOMPARE(form->awaitedBox(), 11);
         QCOMPARE(focused(), form->Edit11);
         QCOMPARE(form->Edit11->selectedText(), QStringLiteral("3"));
         QTest::keyClick(form->Edit11, Qt::Key_Shift);
@@ -628,7 +654,7 @@ private slots:
     // nothing over: the problem still awaits its answer in its own box, and
     // digits typed into the 歩合 boxes (0 0 0, or the ones shown in kind 10)
     // are never judged right in its place.
-    void shiftOutsideABuaiAnswer_data()
+    void shiftOutsideADigitsAnswer_data()
     {
         QTest::addColumn<int>("syurui");
         QTest::addColumn<Row>("row");
@@ -636,9 +662,9 @@ private slots:
         QTest::addColumn<QStringList>("digits");
         QTest::newRow("kind 1, Shift in 分") << 1 << pair(20, 35, kurabewariai) << 12 << QStringList{"0", "0", "0"};
         QTest::newRow("kind 7, Shift in 厘") << 7 << pair(20, 35, motoryo) << 13 << QStringList{"0", "0", "0"};
-        QTest::newRow("kind 10, Shift in 分") << 10 << buaiPair(20, 350) << 12 << QStringList{"3", "5", "0"};
+        QTest::newRow("kind 10, Shift in 分") << 10 << digitsPair(20, 350) << 12 << QStringList{"3", "5", "0"};
     }
-    void shiftOutsideABuaiAnswer()
+    void shiftOutsideADigitsAnswer()
     {
         QFETCH(int, syurui);
         QFETCH(Row, row);
@@ -648,39 +674,39 @@ private slots:
         chooseKind(syurui);
         start();
         show(row);
-        const int asked = form->wakuban;
+        const int asked = form->awaitedBox();
         form->box(shiftIn)->setFocus();
         QTest::keyClick(form->box(shiftIn), Qt::Key_Shift);
-        QCOMPARE(form->wakuban, asked);
+        QCOMPARE(form->awaitedBox(), asked);
         QCOMPARE(focused(), form->box(shiftIn));
         answer(form->Edit11, digits[0]);
         answer(form->Edit12, digits[1]);
         answer(form->Edit13, digits[2]);
         QVERIFY(!sounds->played.contains(QStringLiteral("maru1.wav")));
         QVERIFY(!sounds->played.contains(QStringLiteral("batu1.wav")));
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 2);
         answer(form->box(asked), expected());
         QCOMPARE(form->Edit10->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 3);
     }
 
     // Kind 10, ratio 0.35: the 歩合 shown right-aligned, "?" in the ratio box,
     // which takes .35.
-    void ratioFromBuai()
+    void ratioFromDigits()
     {
         open();
         chooseKind(10);
         start();
-        show(buaiPair(20, 350));
+        show(digitsPair(20, 350));
         QCOMPARE(form->Edit11->text(), QStringLiteral("  3"));
         QCOMPARE(form->Edit12->text(), QStringLiteral(" 5"));
         QCOMPARE(form->Edit13->text(), QStringLiteral(" 0"));
         QCOMPARE(form->Edit5->text(), QStringLiteral("?"));
-        QCOMPARE(form->wakuban, 5);
+        QCOMPARE(form->awaitedBox(), 5);
         QCOMPARE(focused(), form->Edit5);
         answer(form->Edit5, QStringLiteral(".35"));
         QCOMPARE(form->Edit10->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 3);
     }
 
     void keypadAnswers()
@@ -691,7 +717,7 @@ private slots:
         for (const char *k : {"0", ".", "7", "9", "左をけす", "エンター"})
             QTest::mouseClick(form->TouchKeyboard1->key(QString::fromUtf8(k)), Qt::LeftButton);
         QCOMPARE(form->Edit10->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 3);
     }
 
     void problemCount_data()
@@ -708,10 +734,10 @@ private slots:
         QFETCH(int, count);
         open();
         start();
-        const int box = form->wakuban;
+        const int box = form->awaitedBox();
         tickCount(typed.isNull() ? nullptr : typed.constData());
         QCOMPARE(value1::kazumode, 1);
-        QCOMPARE(form->mondaimax, count);
+        QCOMPARE(form->drill().mondaimax(), count);
         QCOMPARE(form->Edit7->text(), QString::number(count));
         QCOMPARE(focused(), form->box(box));
         // The count holds at once: a count below 2 ends the set at this answer.
@@ -719,8 +745,8 @@ private slots:
         QCOMPARE(form->Edit10->text().startsWith(QStringLiteral("おしまいです")), count < 2);
 
         QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
-        QVERIFY(!form->kimetaf && !form->CheckBox1->isChecked());
-        QCOMPARE(form->mondaimax, 100);
+        QVERIFY(!form->drill().countChosen() && !form->CheckBox1->isChecked());
+        QCOMPARE(form->drill().mondaimax(), 100);
         QCOMPARE(form->Edit7->text(), QStringLiteral("100"));
     }
 
@@ -740,16 +766,16 @@ private slots:
         chooseKind(syurui);
         start();
         if (syurui == 9) {
-            show(buaiPair(20, 350));
+            show(digitsPair(20, 350));
             answer(form->Edit11, QStringLiteral("3"));
-            QCOMPARE(form->wakuban, 11); // never moves on without its click
+            QCOMPARE(form->awaitedBox(), 11); // never moves on without its click
             QCOMPARE(focused(), form->Edit11);
         } else {
             answerRight();
             QCOMPARE(form->Edit10->text(), kRight);
             QCOMPARE(form->Image1->fileName(), QStringLiteral("maru1.bmp"));
-            QCOMPARE(form->mondaibango, 1);
-            QCOMPARE(form->seikaisu, 0);
+            QCOMPARE(form->drill().mondaibango(), 1);
+            QCOMPARE(form->drill().seikaisu(), 0);
         }
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].icon, kit::Dialogs::Icon::Error);
@@ -779,7 +805,7 @@ private slots:
             tickCount("5");
         start();
         answerRight();
-        const permo5::MondaiTable before = form->mondai;
+        const permo5::MondaiTable before = form->problems();
         const QString line = form->Edit10->text();
         RecordingCanvas canvas;
         dialogs->answers = {box == kConfirmation ? kit::Dialogs::Answer::No : kit::Dialogs::Answer::Closed};
@@ -789,11 +815,11 @@ private slots:
                  box == kConfirmation ? kit::Dialogs::Icon::Warning : kit::Dialogs::Icon::Information);
         QVERIFY(canvas.pages.isEmpty());
         QCOMPARE(dialogs->printerSetups, 0);
-        QCOMPARE(form->mondai, before);
+        QCOMPARE(form->problems(), before);
         QCOMPARE(form->Edit10->text(), line);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         answerRight();
-        QCOMPARE(form->mondaibango, 3);
+        QCOMPARE(form->drill().mondaibango(), 3);
     }
 
     // Copy by copy: every child's pages hold the whole set, ten to a page,
@@ -820,7 +846,7 @@ private slots:
         tickCount(count.constData());
         start();
         answerRight();
-        const permo5::MondaiTable before = form->mondai;
+        const permo5::MondaiTable before = form->problems();
         const QString line = form->Edit10->text();
 
         // 4800 x 6800: h = (6800 - 200) / 12 = 550, top = 275. The recording
@@ -830,10 +856,10 @@ private slots:
         QString lineAtSetup;
         dialogs->onPrinterSetup = [&] { lineAtSetup = form->Edit10->text(); };
         canvas.onBeginDoc = [&] {
-            QVERIFY(form->insatuf);
+            QVERIFY(form->problems() == before); // the sheets have a table of their own
             // Problem 1 asks the base ratio, so its box stands in the second column.
             if (canvas.pages.isEmpty())
-                form->mondai[1] = pair(form->mondai[1][motoryo] / kSen, 200, motowariai);
+                form->printedProblems()[1] = pair(form->printedProblems()[1][motoryo] / kMilli, 200, motowariai);
         };
         dialogs->onModal = enterNumber(QString::fromLatin1(children));
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
@@ -842,7 +868,7 @@ private slots:
         QCOMPARE(value1::kazumode, 2);
         QCOMPARE(lineAtSetup, QStringLiteral("印刷中です"));
         QCOMPARE(canvas.pages.size(), rows.size());
-        const permo5::MondaiTable &printed = form->mondai; // the printed table stays
+        const permo5::MondaiTable &printed = form->printedProblems();
         QVERIFY(printed != before);
         const int perChild = answerPagesFrom / (children.toInt());
         for (int pg = 0; pg < canvas.pages.size(); ++pg) {
@@ -894,15 +920,15 @@ private slots:
 
         // Afterwards: no problem on the screen, the counters reset, the
         // message line as before, and Enter judges nothing until start.
-        QVERIFY(!form->insatuf);
+        QCOMPARE(form->problems(), before);
         QCOMPARE(form->Edit10->text(), line);
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
-        QCOMPARE(form->mondaimax, count.toInt());
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
+        QCOMPARE(form->drill().mondaimax(), count.toInt());
         for (int n : {1, 2, 3, 4, 5, 6, 11, 12, 13})
             QVERIFY(form->box(n)->text().isEmpty());
         const int played = int(sounds->played.size());
-        answer(form->box(form->wakuban), QStringLiteral("1"));
+        answer(form->box(form->awaitedBox()), QStringLiteral("1"));
         QCOMPARE(sounds->played.size(), played);
     }
 
@@ -923,8 +949,58 @@ private slots:
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
         QCOMPARE(canvas.pages.size(), 1);
         QCOMPARE(dialogs->texts().last(), QStringLiteral("プリンタ テスト で印刷できません。"));
-        QVERIFY(!form->insatuf);
         QCOMPARE(form->Edit10->text(), line);
+        // The drill goes on: a start makes a set that judges.
+        start();
+        answerRight();
+        QCOMPARE(form->Edit10->text(), kRight);
+        QCOMPARE(form->drill().mondaibango(), 2);
+    }
+
+    // Printing reads the kind and the count chosen and leaves them, and the
+    // screen's table, alone: the sheets hold a table of the chosen kind, and
+    // the screen waits for the start button, which then makes a set of that
+    // kind and count.
+    void printingLeavesTheChoicesAlone()
+    {
+        open();
+        chooseKind(2);
+        tickCount("12");
+        start();
+        answerRight();
+        const permo5::MondaiTable before = form->problems();
+        RecordingCanvas canvas(4800, 6800); // row unit 550, columns 7 x 140 wide
+        dialogs->onModal = enterNumber(QStringLiteral("1"));
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(canvas.pages.size(), 4); // two pages of problems, then two of answers
+
+        // Kind 2 asks a quantity in every row, the base or the compared one,
+        // and the sheets show the rows of the printed table.
+        const permo5::MondaiTable &printed = form->printedProblems();
+        QVERIFY(printed != before);
+        for (int k = 1; k <= 12; ++k) {
+            const Row &row = printed.at(k);
+            QVERIFY2((row[motoryo] < 0) != (row[kuraberyo] < 0), qPrintable(QString::number(k)));
+            QVERIFY(row[motowariai] > 0 && row[kurabewariai] > 0);
+            const int y = 550 * ((k - 1) % 10 + 2);
+            for (const auto &[column, x] : {std::pair{motoryo, 200}, {kuraberyo, 200 + 2 * 980}}) {
+                const qint32 v = row[column];
+                QCOMPARE(canvas.pages[(k - 1) / 10].textAt(x, y), v > 0 ? text(v) : QString());
+                QCOMPARE(canvas.pages[2 + (k - 1) / 10].textAt(x, y), text(v > 0 ? v : -v));
+            }
+        }
+
+        QCOMPARE(form->kind(), 2);
+        QCOMPARE(form->RadioGroup1->itemIndex(), 1);
+        QVERIFY(form->CheckBox1->isChecked() && form->drill().countChosen());
+        QCOMPARE(form->drill().mondaimax(), 12);
+        QCOMPARE(form->problems(), before);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        for (int n : {1, 2, 3, 4, 5, 6, 11, 12, 13})
+            QVERIFY(form->box(n)->text().isEmpty());
+        start();
+        QCOMPARE(form->Edit7->text(), QStringLiteral("12"));
+        QVERIFY(form->Edit1->text() == QStringLiteral("？") || form->Edit4->text() == QStringLiteral("？"));
     }
 
     // However a print request ends, the focus is back in the answer box it
@@ -946,7 +1022,7 @@ private slots:
         if (countFixed)
             tickCount("3");
         start();
-        QWidget *box = form->box(form->wakuban);
+        QWidget *box = form->box(form->awaitedBox());
         QCOMPARE(QApplication::focusWidget(), box);
         RecordingCanvas canvas;
         dialogs->answers = {yes ? kit::Dialogs::Answer::Yes : kit::Dialogs::Answer::No};

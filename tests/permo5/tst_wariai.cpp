@@ -23,7 +23,7 @@ permo5::MondaiTable table(int syurui, quint64 seed)
     return permo5::sakumon(syurui, random);
 }
 
-qint64 mag(qint32 sen) { return std::llabs(qint64(sen)); }
+qint64 mag(qint32 milli) { return std::llabs(qint64(milli)); }
 
 } // namespace
 
@@ -42,19 +42,19 @@ private slots:
     void rowsOfEveryKind()
     {
         QFETCH(int, syurui);
-        const bool buaiKind = syurui >= 9;
+        const bool digitsKind = syurui >= 9;
         for (quint64 seed = 1; seed <= 20; ++seed) {
             const MondaiTable t = table(syurui, seed);
             QList<qint64> bases;
             for (int i = 1; i <= kRows; ++i) {
                 const Row &r = t[i];
                 bases.append(mag(r[motoryo]));
-                QCOMPARE(mag(r[motowariai]), qint64(kSen));
-                QCOMPARE(mag(r[motohyakubunritu]), 100 * qint64(kSen));
-                QCOMPARE(mag(r[kuraberyo]) * kSen, mag(r[motoryo]) * mag(r[kurabewariai]));
+                QCOMPARE(mag(r[motowariai]), qint64(kMilli));
+                QCOMPARE(mag(r[motohyakubunritu]), 100 * qint64(kMilli));
+                QCOMPARE(mag(r[kuraberyo]) * kMilli, mag(r[motoryo]) * mag(r[kurabewariai]));
                 QCOMPARE(mag(r[kurabehyakubunritu]), 100 * mag(r[kurabewariai]));
                 const qint64 ratio = mag(r[kurabewariai]);
-                if (buaiKind) {
+                if (digitsKind) {
                     // Thousandths 1..999 and a compared quantity of one decimal.
                     QVERIFY2(ratio >= 1 && ratio <= 999, qPrintable(text(r[kurabewariai])));
                     QCOMPARE(mag(r[kuraberyo]) % 100, 0);
@@ -62,15 +62,15 @@ private slots:
                     // Hundredths 1..999 and a whole compared quantity 1..999.
                     QCOMPARE(ratio % 10, 0);
                     QVERIFY(ratio >= 10 && ratio <= 9990);
-                    QCOMPARE(mag(r[kuraberyo]) % kSen, 0);
-                    QVERIFY(mag(r[kuraberyo]) >= kSen && mag(r[kuraberyo]) <= 999 * kSen);
-                    if (mag(r[motoryo]) == 37 * kSen) // 37 x n / 100 whole only for n = 100..900
-                        QCOMPARE(ratio % kSen, 0);
+                    QCOMPARE(mag(r[kuraberyo]) % kMilli, 0);
+                    QVERIFY(mag(r[kuraberyo]) >= kMilli && mag(r[kuraberyo]) <= 999 * kMilli);
+                    if (mag(r[motoryo]) == 37 * kMilli) // 37 x n / 100 whole only for n = 100..900
+                        QCOMPARE(ratio % kMilli, 0);
                 }
             }
             std::sort(bases.begin(), bases.end());
             for (int a = 1; a <= 100; ++a)
-                QCOMPARE(bases[a - 1], qint64(a) * kSen);
+                QCOMPARE(bases[a - 1], qint64(a) * kMilli);
         }
     }
 
@@ -85,13 +85,13 @@ private slots:
             const MondaiTable t = table(1, seed);
             for (int i = 1; i <= kRows; ++i) {
                 const qint64 n = mag(t[i][kurabewariai]) / 10; // hundredths
-                if (mag(t[i][motoryo]) == 100 * kSen) {
+                if (mag(t[i][motoryo]) == 100 * kMilli) {
                     oddHundredthsFor100 = oddHundredthsFor100 || n % 10 != 0;
                     rowOf100 += i;
-                } else if (mag(t[i][motoryo]) == 25 * kSen) {
+                } else if (mag(t[i][motoryo]) == 25 * kMilli) {
                     QCOMPARE(n % 4, 0);
                     notTenthsFor25 = notTenthsFor25 || n % 10 != 0;
-                } else if (mag(t[i][motoryo]) == 37 * kSen) {
+                } else if (mag(t[i][motoryo]) == 37 * kMilli) {
                     rowOf37 += i;
                 }
             }
@@ -130,8 +130,8 @@ private slots:
             for (int i = 1; i <= kRows; ++i) {
                 int negative = 0;
                 for (int c = 0; c < kColumns; ++c) {
-                    QVERIFY(t[i].sen[c] != 0);
-                    if (t[i].sen[c] < 0) {
+                    QVERIFY(t[i].cells[c] != 0);
+                    if (t[i].cells[c] < 0) {
                         ++negative;
                         ++count[c];
                     }
@@ -164,16 +164,16 @@ private slots:
                 const MondaiTable t = table(k, seed);
                 for (int i = 1; i <= kRows; ++i) {
                     for (int c = 0; c < kColumns; ++c) {
-                        const qint64 expected = c >= kuraberyo && k == 9 ? mag(one[i].sen[c]) / 10
-                                                                          : mag(one[i].sen[c]);
-                        QCOMPARE(mag(t[i].sen[c]), expected);
+                        const qint64 expected = c >= kuraberyo && k == 9 ? mag(one[i].cells[c]) / 10
+                                                                          : mag(one[i].cells[c]);
+                        QCOMPARE(mag(t[i].cells[c]), expected);
                     }
                 }
             }
         }
     }
 
-    void buaiDigits_data()
+    void digitsOfARatio_data()
     {
         QTest::addColumn<int>("thousandths");
         QTest::addColumn<int>("wari");
@@ -185,7 +185,7 @@ private slots:
         QTest::newRow("0.1") << 100 << 1 << 0 << 0;
         QTest::newRow("0.07") << 70 << 0 << 7 << 0;
     }
-    void buaiDigits()
+    void digitsOfARatio()
     {
         QFETCH(int, thousandths);
         QFETCH(int, wari);
@@ -193,14 +193,14 @@ private slots:
         QFETCH(int, rin);
         Row row;
         row[kurabewariai] = thousandths;
-        QCOMPARE(buai(row), (Buai{wari, bu, rin}));
+        QCOMPARE(ratioDigits(row), (RatioDigits{wari, bu, rin}));
         row[kurabewariai] = -thousandths; // the digits of an asked ratio are its magnitude's
-        QCOMPARE(buai(row), (Buai{wari, bu, rin}));
+        QCOMPARE(ratioDigits(row), (RatioDigits{wari, bu, rin}));
     }
 
     void exactTexts_data()
     {
-        QTest::addColumn<int>("sen");
+        QTest::addColumn<int>("milli");
         QTest::addColumn<QString>("text");
         QTest::newRow("37") << 37000 << "37";
         QTest::newRow("1") << 1000 << "1";
@@ -215,10 +215,10 @@ private slots:
     }
     void exactTexts()
     {
-        QFETCH(int, sen);
+        QFETCH(int, milli);
         QFETCH(QString, text);
-        QCOMPARE(permo5::text(sen), text);
-        QCOMPARE(value(sen), kit::yomu(text));
+        QCOMPARE(permo5::text(milli), text);
+        QCOMPARE(value(milli), kit::yomu(text));
     }
 
     // Every cell of every kind, read back as a double and written with the
@@ -231,8 +231,8 @@ private slots:
             for (quint64 seed = 1; seed <= 10; ++seed) {
                 const MondaiTable t = table(syurui, seed);
                 for (int i = 1; i <= kRows; ++i) {
-                    for (qint32 sen : t[i].sen) {
-                        const qint32 m = qint32(mag(sen));
+                    for (qint32 milli : t[i].cells) {
+                        const qint32 m = qint32(mag(milli));
                         const QString exact = text(m);
                         QVERIFY2(clean.match(exact).hasMatch(), qPrintable(exact));
                         const int decimals = exact.contains(u'.') ? int(exact.size() - exact.indexOf(u'.') - 1) : 0;
@@ -252,7 +252,7 @@ private slots:
     void hantei_data()
     {
         QTest::addColumn<QString>("nyuryoku");
-        QTest::addColumn<int>("sen");
+        QTest::addColumn<int>("milli");
         QTest::addColumn<bool>("right");
         QTest::newRow("1") << u"1"_s << 1000 << true;
         QTest::newRow("1.0") << u"1.0"_s << 1000 << true;
@@ -294,17 +294,17 @@ private slots:
     void hantei()
     {
         QFETCH(QString, nyuryoku);
-        QFETCH(int, sen);
+        QFETCH(int, milli);
         QFETCH(bool, right);
-        QCOMPARE(permo5::hantei(nyuryoku, value(sen)), right);
+        QCOMPARE(permo5::hantei(nyuryoku, value(milli)), right);
     }
 
-    void buaiHantei_data()
+    void judgesDigits_data()
     {
         QTest::addColumn<QString>("nyuryokuwari");
         QTest::addColumn<QString>("nyuryokubu");
         QTest::addColumn<QString>("nyuryokurin");
-        QTest::addColumn<int>("thousandths"); // the expected ratio, as buai() splits it
+        QTest::addColumn<int>("thousandths"); // the expected ratio, as ratioDigits() splits it
         QTest::addColumn<bool>("right");
         auto row = [](const char *name, const QString &w, const QString &b, const QString &r,
                       int thousandths, bool right) {
@@ -336,7 +336,7 @@ private slots:
         row("0.07割 for 0.007", u"0.07"_s, u"0"_s, u"0"_s, 7, false);
         row("0.5分 for 0.005", u"0"_s, u"0.5"_s, u"0"_s, 5, true);
     }
-    void buaiHantei()
+    void judgesDigits()
     {
         QFETCH(QString, nyuryokuwari);
         QFETCH(QString, nyuryokubu);
@@ -345,9 +345,9 @@ private slots:
         QFETCH(bool, right);
         Row row;
         row[kurabewariai] = thousandths;
-        const Buai kotae = buai(row);
-        QCOMPARE(permo5::buaiHantei(nyuryokuwari, nyuryokubu, nyuryokurin, kotae.wari, kotae.bu,
-                                    kotae.rin),
+        const RatioDigits expected = ratioDigits(row);
+        QCOMPARE(permo5::judgeDigits(nyuryokuwari, nyuryokubu, nyuryokurin, expected.wari, expected.bu,
+                                    expected.rin),
                  right);
     }
 };

@@ -10,7 +10,7 @@ public:
     QString program() const override { return QStringLiteral("permo4"); }
     QLineEdit *fill(bool right) override
     {
-        const QString answer = form->mondai.kotaemoji.trimmed();
+        const QString answer = form->problems().kotaemoji.trimmed();
         form->Edit2->setText(right ? answer : answer + QStringLiteral("1"));
         return form->Edit2;
     }

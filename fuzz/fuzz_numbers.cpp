@@ -468,7 +468,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkIntRoundTrip(x, blanks, (bits & 1) != 0, zeros);
     // The quantity as the drill draws it, and any whole number at all.
     const permo4::Syurui &s = permo4::syuruiHyo()[std::size_t(syurui)];
-    checkTani(syurui, seisudake, seisudake ? within(x, s.seisuhani) + 1 : within(x, s.hani) + s.sita, muki);
+    checkTani(syurui, seisudake, seisudake ? within(x, s.integerSpread) + 1 : within(x, s.spread) + s.lowest, muki);
     checkTani(syurui, seisudake, x, muki);
     checkWariai(x);
     checkWariai(within(x, 100001)); // the drill's cells: a few hundred units at most

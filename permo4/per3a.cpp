@@ -31,7 +31,7 @@ QFont gothic(int pixels, bool bold = false) { return pixelFont(pixels, bold, kGo
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent),
-      RadioGroup1(new kit::RadioGroup(QStringLiteral("問題の種類"), permo4::komokuList(), this, 2)),
+      RadioGroup1(new kit::RadioGroup(QStringLiteral("問題の種類"), permo4::itemTexts(), this, 2)),
       BitBtn1(makeButton(this, {624, 16, 49, 49}, QString(), gothic(13))),
       Edit7(makeEdit(this, {17, 167, 73, 27}, QString(), gothic(19), false)),
       Label10(makeLabel(this, {96, 178, 0, 0}, QStringLiteral("問中"), gothic(16))),
@@ -60,7 +60,8 @@ TForm1::TForm1(QWidget *parent)
                              gothic(16, true))),
       TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("左を消す"), QStringLiteral("エンター"), this)),
       MediaPlayer1(new kit::SoundPlayer(this)),
-      feedback(Edit6, Image1, MediaPlayer1)
+      frontEnd(Edit6, Image1, MediaPlayer1),
+      session(frontEnd, permo4::kDrillRules)
 {
     setWindowTitle(QStringLiteral("ペルモ４  Ver4.10"));
     setFont(gothic(13));
@@ -78,6 +79,35 @@ TForm1::TForm1(QWidget *parent)
     setTextColour(Label1, Qt::black);
     TouchKeyboard1->setGeometry(8, 464, 679, 288);
     Button1->setFocus(); // first in the tab order
+    kit::nameControls({
+        {RadioGroup1, "RadioGroup1", QStringLiteral("もんだいのしゅるい")},
+        {BitBtn1, "BitBtn1", QStringLiteral("いんさつ")},
+        {Edit7, "Edit7", QStringLiteral("もんだいのかず")},
+        {Label10, "Label10", QStringLiteral("もんちゅう")},
+        {Edit3, "Edit3", QStringLiteral("いまのもんだい")},
+        {Label2, "Label2", QStringLiteral("もんめ")},
+        {Label4, "Label4", QStringLiteral("せいかいりつ")},
+        {Edit4, "Edit4", QStringLiteral("せいかいりつ")},
+        {Label3, "Label3", QStringLiteral("パーセント")},
+        {Image1, "Image1", QStringLiteral("え")},
+        {Label5, "Label5", QStringLiteral("メッセージ")},
+        {Edit6, "Edit6", QStringLiteral("おしらせ")},
+        {Label11, "Label11", QStringLiteral("せいかいは")},
+        {Edit8, "Edit8", QStringLiteral("せいかい")},
+        {Label9, "Label9", QStringLiteral("もんだい")},
+        {Label6, "Label6", QStringLiteral("こたえをいれてね")},
+        {Label7, "Label7", QStringLiteral("こたえのたんい")},
+        {Edit1, "Edit1", QStringLiteral("もんだい")},
+        {Label1, "Label1", QStringLiteral("イコール")},
+        {Edit2, "Edit2", QStringLiteral("こたえ")},
+        {Edit5, "Edit5", QStringLiteral("こたえのたんい")},
+        {Button1, "Button1", QStringLiteral("スタート")},
+        {Button3, "Button3", QStringLiteral("せいかいをみる")},
+        {Button2, "Button2", QStringLiteral("おしまい")},
+        {CheckBox1, "CheckBox1", QStringLiteral("なんもんやるかをきめる")},
+        {CheckBox2, "CheckBox2", QStringLiteral("せいすうだけのもんだいにする")},
+        {TouchKeyboard1, "TouchKeyboard1", QStringLiteral("すうじのキー")},
+    });
 
     // Each handler runs inside the error guard.
     connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm1::Button1Click));
@@ -95,10 +125,10 @@ TForm1::TForm1(QWidget *parent)
 
 void TForm1::FormCreate()
 {
-    feedback.startBlankThenMascot(81, 81);
-    mondaimax = 100;
-    kimetaf = false;
-    insatuf = false;
+    frontEnd.startBlankThenMascot(81, 81);
+    session.setNeutral(true);
+    session.reset(kit::Drill::State::NotStarted, {.mondaimax = permo4::kUsualCount});
+    session.setCountChosen(false);
     Edit6->setText(QStringLiteral("問題を選んでｽﾀｰﾄﾎﾞﾀﾝ！"));
     Edit1->clear();
     Edit2->clear();
@@ -114,40 +144,37 @@ void TForm1::FormCreate()
 
 void TForm1::sakumon()
 {
-    // While a sheet is printed, the print frame has seeded the source once.
-    if (!insatuf)
-        random.reseedFromClock();
+    random.reseedFromClock();
     mondai = permo4::sakumon(syurui, seisudake, random);
+    hyoji();
+}
 
-    // The problem goes on the screen at once, also while a sheet is printed.
-    mondaibango = mondaibango + 1;
+void TForm1::hyoji()
+{
+    session.next(); // unmissed, and no longer showing its answer
     Edit1->setText(mondai.mondaimoji);
     Edit5->setText(mondai.kotaetani);
-    Edit3->setText(QString::number(mondaibango));
-    Edit4->setText(QString::number(seitoritu));
+    Edit3->setText(QString::number(session.mondaibango()));
+    Edit4->setText(QString::number(session.seitoritu()));
     kit::emptyBox(Edit2);
-    ayamarif = false;
     Button3->setText(kShowAnswer);
-    kotaehyojif = false;
     Edit2->setFocus();
 }
 
 void TForm1::Button1Click()
 {
-    mondaibango = 0;
-    seikaisu = 0;
-    ayamarif = false;
-    seitoritu = 0;
+    // The counters from 0 (the count as it stands); the display step brings
+    // problem 1.
+    session.start(session.mondaimax(), 0);
     syurui = RadioGroup1->itemIndex();
     Edit2->clear();
-    kotaehyojif = false;
     Button3->setText(QStringLiteral("答を見る"));
     setTextColour(Edit6, kTeal);
     Edit6->setText(kPrompt);
-    feedback.showMascot();
-    if (!kimetaf)
-        mondaimax = 100;
-    Edit7->setText(QString::number(mondaimax));
+    session.showMascot();
+    if (!session.countChosen())
+        session.setCount(permo4::kUsualCount);
+    Edit7->setText(QString::number(session.mondaimax()));
     Edit8->clear();
     sakumon();
 }
@@ -156,65 +183,66 @@ void TForm1::Edit2KeyUp(int) { keyupf.released(); }
 
 void TForm1::Edit2KeyDown(int &key)
 {
-    feedback.backToNeutral(kPrompt);
+    session.backToNeutral(kPrompt);
     // Before the first start there is no problem to judge and no problem
     // number to divide by.
-    if (key != kit::VK_RETURN || mondaibango < 1 || !keyupf.take())
+    if (key != kit::VK_RETURN || session.mondaibango() < 1 || !keyupf.take())
         return;
 
     if (permo4::seikai(Edit2->text(), mondai.kotaeatai)) {
-        feedback.right(QStringLiteral("せいかいです！！"), kit::Feedback::FlagOff::AfterSound);
-        if (!ayamarif)
-            seikaisu = seikaisu + 1;
-        seitoritu = kit::rate(seikaisu, mondaibango);
-        if (mondaibango >= mondaimax)
+        session.right(QStringLiteral("せいかいです！！"));
+        if (session.mondaibango() >= session.mondaimax())
             owari();
         else
             sakumon();
     } else {
-        feedback.wrong(QStringLiteral("ちがうよ！"));
-        ayamarif = true;
-        seitoritu = kit::rate(seikaisu, mondaibango);
-        Edit4->setText(QString::number(seitoritu));
+        session.wrong(QStringLiteral("ちがうよ！"));
+        Edit4->setText(QString::number(session.seitoritu()));
     }
 }
 
 void TForm1::owari()
 {
-    seitoritu = kit::rate(seikaisu, mondaibango);
+    session.updateRate();
+    const qint32 score = session.seitoritu();
     // The rate box agrees with the score, whichever way the last problem went.
-    Edit4->setText(QString::number(seitoritu));
+    Edit4->setText(QString::number(score));
     setTextColour(Edit6, kRed);
-    Edit6->setText(QStringLiteral("おしまいです。%1点です。").arg(seitoritu));
-    // Not locked: answering on carries on from problem 1 with no right answers.
-    mondaibango = 1;
-    seikaisu = 0;
+    Edit6->setText(QStringLiteral("おしまいです。%1点です。").arg(score));
+    // Not locked: the last problem stays as it was (missed or not, its answer
+    // shown or not), and answering on carries on from problem 1 with no right
+    // answers.
+    const kit::Drill::State carriesOn = session.state();
+    kit::Drill::Counters c = session.counters();
+    c.mondaibango = 1;
+    c.seikaisu = 0;
+    session.finish(score);
+    session.reset(carriesOn, c);
 }
 
 void TForm1::Button3Click()
 {
-    if (mondaibango < 1) // nothing to show before the first start
+    if (session.mondaibango() < 1) // nothing to show before the first start
         return;
-    if (!kotaehyojif) {
+    if (!session.solutionShown()) {
         Edit8->setText(mondai.kotaemoji);
-        // Once its answer is shown, a right answer to this problem no longer
-        // counts, also when it was the last one of the set and stays on the
-        // screen as the first of the next.
-        ayamarif = true;
-        if (mondaibango < mondaimax) {
+        if (session.mondaibango() < session.mondaimax()) {
+            session.showSolution(); // a right answer to this problem no longer counts
             Button3->setText(QStringLiteral("次をやる"));
-            kotaehyojif = true;
-            feedback.showMascot();
-            seitoritu = kit::rate(seikaisu, mondaibango);
-            Edit4->setText(QString::number(seitoritu));
+            session.showMascot();
+            session.updateRate();
+            Edit4->setText(QString::number(session.seitoritu()));
         } else {
+            // The last problem's answer ends the set. The problem stays on the
+            // screen as the first of the next, missed, with the button still
+            // offering its answer.
+            session.showSolution();
+            session.leaveSolution();
             owari();
         }
     } else {
         Edit8->clear();
-        Button3->setText(kShowAnswer);
-        kotaehyojif = false;
-        sakumon();
+        sakumon(); // the caption goes back with the new problem
     }
 }
 
@@ -222,21 +250,21 @@ void TForm1::Button2Click() { close(); }
 
 void TForm1::CheckBox1Click()
 {
-    if (!kimetaf) {
+    if (!session.countChosen()) {
         // Taken as the dialog leaves it: closed by its close box before any
         // number was ever entered, that is 0, and the first problem is the last.
         qint32 n = kit::askNumber(1);
-        if (n > 100)
-            n = 100;
-        mondaimax = n;
-        Edit7->setText(QString::number(mondaimax));
-        kimetaf = true;
+        if (n > permo4::kUsualCount)
+            n = permo4::kUsualCount;
+        session.setCount(n);
+        Edit7->setText(QString::number(n));
+        session.setCountChosen(true);
     } else {
-        kimetaf = false;
-        mondaimax = 100;
-        Edit7->setText(QStringLiteral("100"));
+        session.setCountChosen(false);
+        session.setCount(permo4::kUsualCount);
+        Edit7->setText(QString::number(permo4::kUsualCount));
     }
-    if (mondaibango > 0)
+    if (session.mondaibango() > 0)
         Edit2->setFocus();
 }
 
@@ -254,14 +282,16 @@ void TForm1::BitBtn1Click()
     r.messageLine = Edit6;
     r.printingText = QStringLiteral("印刷中です");
     r.printingTextBeforeSetup = true;
-    r.insatuf = &insatuf;
-    r.random = &random;
+    r.random = &random; // reseeded once by the frame
     r.order = kit::PrintRequest::Order::PageByPage;
-    r.prepare = [this] { return mondaimax; };
-    // Each page gets ten fresh problems, made and shown as on the screen.
+    r.prepare = [this] { return session.mondaimax(); };
+    // Each page gets ten fresh problems of the chosen kind and setting. The
+    // screen follows the sheets: each problem shows as the next one the
+    // moment it is made, so the problem number runs on past the set.
     r.makeProblem = [this](int slot) {
-        sakumon();
-        insatumondai.at(slot - 1) = mondai;
+        printed.at(slot - 1) = permo4::sakumon(syurui, seisudake, random);
+        mondai = printed.at(slot - 1);
+        hyoji();
     };
     r.rows = 10;
     r.divisions = 12;
@@ -273,10 +303,11 @@ void TForm1::BitBtn1Click()
     // numbers stand aligned before their units.
     r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32,
                         bool answers) {
-        canvas.textOut(g.M, g.U * (slot + 1), permo4::insatugyo(insatumondai.at(slot - 1), answers));
+        canvas.textOut(g.M, g.U * (slot + 1), permo4::sheetLine(printed.at(slot - 1), answers));
     };
     // Printed, declined or failed, the drill starts afresh as by the start
-    // button: printing ran the problem number past the set.
+    // button, with the kind and setting as they were chosen: printing ran the
+    // problem number past the set.
     r.afterPrint = [this] { Button1Click(); };
     kit::insatu(r);
 }

@@ -3,6 +3,7 @@
 // as 1234mm, type its number in the unit asked for, see the rate and the
 // score; print sheets of the kind for the class.
 #include "kit/controls.h"
+#include "kit/drill.h"
 #include "kit/feedback.h"
 #include "kit/keypad.h"
 #include "kit/keys.h"
@@ -20,12 +21,12 @@
 
 namespace permo4 {
 
-class TForm1 : public QWidget, public kit::DrillCounters {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
-    // Controls, under their window names.
+    // Controls, under their window names (also their objectName).
     kit::RadioGroup *RadioGroup1;
     QPushButton *BitBtn1;
     QLineEdit *Edit7; // problems in the set
@@ -55,17 +56,17 @@ public:
     kit::TouchKeyboard *TouchKeyboard1;
     kit::SoundPlayer *MediaPlayer1;
 
-    // Module state of the drill (the counters come from DrillCounters).
-    permo4::Mondai mondai; // the problem on the screen
-    qint32 syurui = 0;
-    bool seisudake = false;
-    bool kotaehyojif = false;
-    bool kimetaf = false;
-    bool insatuf = false;
-    // The problems of the page being printed, slot 1 in element 0.
-    std::array<permo4::Mondai, 10> insatumondai{};
-    kit::Random random;
+    // For tests and benchmarks: the session, the kind and the integer-only
+    // setting chosen, the problem on the screen (a test may set it to reach a
+    // case) and the problems of the page being printed (slot s in element
+    // s - 1).
+    const kit::Drill &drill() const { return session; }
+    qint32 kind() const { return syurui; }
+    bool integersOnly() const { return seisudake; }
+    permo4::Mondai &problems() { return mondai; }
+    const std::array<permo4::Mondai, 10> &printedProblems() const { return printed; }
 
+private:
     // Event handlers.
     void FormCreate();
     void Button1Click(); // also a click on a kind
@@ -79,16 +80,19 @@ public:
 
     // Makes a problem of the chosen kind and shows it as the next one.
     void sakumon();
-
-    // The neutral picture and prompt are showing.
-    bool mascotf() const { return feedback.neutralShown(); }
-
-private:
+    // Shows the problem held in mondai as the next one.
+    void hyoji();
     // The set is over: the score in red, the counters from problem 1 again.
     void owari();
 
+    permo4::Mondai mondai; // the problem on the screen
+    qint32 syurui = 0;
+    bool seisudake = false;
+    std::array<permo4::Mondai, 10> printed{}; // the page being printed
+    kit::Random random;
     kit::EnterGate keyupf;
-    kit::Feedback feedback;
+    kit::WidgetFrontEnd frontEnd;
+    kit::Drill session;
 };
 
 } // namespace permo4

@@ -24,15 +24,15 @@ const std::array<Syurui, kSyuruiSu> &syuruiHyo()
     return hyo;
 }
 
-QStringList komokuList()
+QStringList itemTexts()
 {
     QStringList list;
     for (const Syurui &s : syuruiHyo())
-        list.append(s.komoku);
+        list.append(s.itemText);
     return list;
 }
 
-Mondai tukuru(int syurui, bool seisudake, qint32 ryou, int muki)
+Mondai tukuru(int syurui, bool seisudake, qint32 quantity, int muki)
 {
     const Syurui &s = syuruiHyo().at(syurui);
 
@@ -47,25 +47,25 @@ Mondai tukuru(int syurui, bool seisudake, qint32 ryou, int muki)
     double S = 0.0;
     double L = 0.0;
     if (seisudake) {
-        L = double(ryou);
-        S = double(ryou) * double(s.F);
+        L = double(quantity);
+        S = double(quantity) * double(s.F);
     } else {
-        S = double(ryou);
-        L = double(ryou) / double(s.F);
+        S = double(quantity);
+        L = double(quantity) / double(s.F);
     }
 
     Mondai m;
     if (muki == 0) {
-        m.mondaimoji = kit::mojika(S, s.w, 0) + s.tiisai;
-        m.kotaetani = s.ookii;
+        m.mondaimoji = kit::mojika(S, s.w, 0) + s.smallerUnit;
+        m.kotaetani = s.largerUnit;
         m.kotaeatai = L;
         m.kotaemoji = kit::mojika(L, s.w, s.k);
     } else {
         m.mondaimoji = kit::mojika(L, s.w, s.k);
         // The decimal ratio is shown bare, with no unit after it.
         if (syurui != kWariai)
-            m.mondaimoji += s.ookii;
-        m.kotaetani = s.tiisai;
+            m.mondaimoji += s.largerUnit;
+        m.kotaetani = s.smallerUnit;
         m.kotaeatai = S;
         m.kotaemoji = kit::mojika(S, s.w, 0);
     }
@@ -75,21 +75,21 @@ Mondai tukuru(int syurui, bool seisudake, qint32 ryou, int muki)
 Mondai sakumon(int syurui, bool seisudake, kit::Random &random)
 {
     const Syurui &s = syuruiHyo().at(syurui);
-    const qint32 ryou = seisudake ? random.R(s.seisuhani) + 1 : random.R(s.hani) + s.sita;
+    const qint32 quantity = seisudake ? random.R(s.integerSpread) + 1 : random.R(s.spread) + s.lowest;
     const int muki = random.R(2);
-    return tukuru(syurui, seisudake, ryou, muki);
+    return tukuru(syurui, seisudake, quantity, muki);
 }
 
-bool seikai(QStringView nyuryoku, double kotaeatai)
+bool seikai(QStringView typed, double kotaeatai)
 {
     // Exact on purpose: see tukuru() for why the right decimal always reads
     // as the same double as the expected answer.
-    return kit::yomu(nyuryoku) == kotaeatai;
+    return kit::yomu(typed) == kotaeatai;
 }
 
-QString insatugyo(const Mondai &mondai, bool kotaetuki)
+QString sheetLine(const Mondai &mondai, bool withAnswers)
 {
-    if (kotaetuki)
+    if (withAnswers)
         return mondai.mondaimoji + u" = "_s + mondai.kotaemoji + u' ' + mondai.kotaetani;
     return mondai.mondaimoji + u'(' + mondai.kotaetani + u") ="_s;
 }

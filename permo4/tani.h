@@ -2,6 +2,7 @@
 // The unit-conversion drill's problems: a quantity in one unit to be written in
 // the other unit of one of eleven kinds (lengths, a weight, areas, volumes, and
 // a ratio as a decimal against a percentage).
+#include "kit/drill.h"
 #include "kit/random.h"
 
 #include <QString>
@@ -16,17 +17,17 @@ namespace permo4 {
 // the larger unit is the number in the smaller unit divided by F, and F is
 // always 10 to the power k, so it has at most k decimals.
 struct Syurui {
-    QString komoku;   // item text of the kind box
+    QString itemText; // item text of the kind box
     qint32 F;         // factor from the larger unit to the smaller
     int w;            // width of the number texts
     int k;            // decimals of the larger-unit number
-    QString tiisai;   // smaller unit (its number is whole)
-    QString ookii;    // larger unit
-    // Draws: R(hani) + sita for the smaller-unit number, or with integer-only
-    // problems R(seisuhani) + 1 for the larger-unit number.
-    qint32 hani;
-    qint32 sita;
-    qint32 seisuhani;
+    QString smallerUnit; // its number is whole
+    QString largerUnit;
+    // Draws: R(spread) + lowest for the smaller-unit number, or with integer-only
+    // problems R(integerSpread) + 1 for the larger-unit number.
+    qint32 spread;
+    qint32 lowest;
+    qint32 integerSpread;
 };
 
 inline constexpr int kSyuruiSu = 11;
@@ -35,7 +36,7 @@ inline constexpr int kWariai = 10;
 
 const std::array<Syurui, kSyuruiSu> &syuruiHyo();
 // The item texts of the kind box, in kind order.
-QStringList komokuList();
+QStringList itemTexts();
 
 // One problem. muki 0 asks for the smaller-unit number in the larger unit,
 // muki 1 the other way round.
@@ -47,20 +48,36 @@ struct Mondai {
     bool operator==(const Mondai &) const = default;
 };
 
-// The problem of kind syurui for a drawn quantity: ryou is the smaller-unit
-// number n, or with seisudake the larger-unit number m.
-Mondai tukuru(int syurui, bool seisudake, qint32 ryou, int muki);
+// The problem of kind syurui for a drawn quantity: the smaller-unit number n,
+// or with seisudake the larger-unit number m.
+Mondai tukuru(int syurui, bool seisudake, qint32 quantity, int muki);
 
 // Draws the quantity of kind syurui, then the direction, and makes the
-// problem. The caller reseeds random (or not, while printing) beforehand.
+// problem. The caller reseeds random beforehand: the screen before each
+// problem, the print frame once for all the sheets.
 Mondai sakumon(int syurui, bool seisudake, kit::Random &random);
 
 // Whether the typed text is the expected answer. The text is read with
 // kit::yomu, which never fails, and compared exactly.
-bool seikai(QStringView nyuryoku, double kotaeatai);
+bool seikai(QStringView typed, double kotaeatai);
 
 // The one line of a problem on a printed sheet: "   123mm(cm) =" on a sheet
 // without answers, "   123mm =   12.3 cm" on the answer sheet.
-QString insatugyo(const Mondai &mondai, bool kotaetuki);
+QString sheetLine(const Mondai &mondai, bool withAnswers);
+
+// The drill's rules. The rate divides by the problems met, the one being
+// answered included (a wrong first answer shows 0); the neutral flag goes
+// down once a judgement's sound has started, right or wrong, so a missing
+// file leaves the mascot counted as showing; a wrong answer marks the miss
+// after its sound, so a sound that fails leaves the first try untouched.
+inline const kit::DrillRules kDrillRules{
+    .rateBase = kit::DrillRules::RateBase::ProblemsMet,
+    .rightNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
+    .wrongNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
+    .missBeforeFeedback = false,
+};
+
+// A set is 100 problems unless a count was chosen, and never more.
+inline constexpr qint32 kUsualCount = 100;
 
 } // namespace permo4

@@ -159,7 +159,7 @@ QList<Step> steps(Form *f)
 const char *kName = "permo4";
 using Form = permo4::TForm1;
 void begin(Form *f, ScriptedDialogs *dialogs, int holds) { beginCounted(f, dialogs, holds); }
-QList<Step> steps(Form *f) { return {{f->Edit2, f->mondai.kotaemoji.trimmed()}}; }
+QList<Step> steps(Form *f) { return {{f->Edit2, f->problems().kotaemoji.trimmed()}}; }
 #elif defined(HOLD_PERMO1)
 const char *kName = "permo1";
 using Form = permo1::TForm1;

@@ -30,27 +30,31 @@ void TestMonkeyPermo4::randomUse()
                 t.boxes = {f->Edit1, f->Edit2, f->Edit3, f->Edit4, f->Edit5, f->Edit6, f->Edit7, f->Edit8};
                 t.keypad = f->TouchKeyboard1;
                 t.restarts = {f->Button1, f->RadioGroup1};
+                t.drill = &f->drill();
                 t.check = [f](bool countersShown) {
                     monkey::Findings c;
-                    const qint32 max = f->mondaimax, no = f->mondaibango, right = f->seikaisu;
+                    const kit::Drill &d = f->drill();
+                    const qint32 max = d.mondaimax(), no = d.mondaibango(), right = d.seikaisu();
                     c.expect(max >= 0 && max <= 100, state("mondaimax", max));
                     c.expect(no >= 0 && no <= 100, state("mondaibango", no));
-                    c.expect(!f->insatuf, QStringLiteral("insatuf left on"));
-                    c.expect(f->kimetaf == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
-                    c.expect(f->seisudake == f->CheckBox2->isChecked(), QStringLiteral("seisudake is not the tick"));
+                    c.expect(d.countChosen() == f->CheckBox1->isChecked(), QStringLiteral("kimetaf is not the tick"));
+                    c.expect(f->integersOnly() == f->CheckBox2->isChecked(), QStringLiteral("seisudake is not the tick"));
+                    c.expect(d.solutionShown() == (f->Button3->text() == QStringLiteral("次をやる")),
+                             QStringLiteral("Button3 reads ") + f->Button3->text() + QStringLiteral(" with the answer ") +
+                                 (d.solutionShown() ? QStringLiteral("shown") : QStringLiteral("not shown")));
                     if (no == 0) {
                         c.expect(right == 0, state("seikaisu", right) + QStringLiteral(" before the first start"));
                     } else {
                         c.expect(right >= 0 && right <= no - 1,
                                  state("seikaisu", right) + QStringLiteral(", ") + state("mondaibango", no));
-                        c.expect(f->seitoritu >= 0 && f->seitoritu <= 100, state("seitoritu", f->seitoritu));
+                        c.expect(d.seitoritu() >= 0 && d.seitoritu() <= 100, state("seitoritu", d.seitoritu()));
                     }
                     if (!countersShown)
                         return c.list();
                     // The count box (Edit7) takes typing and is never read: not checked.
                     if (no >= 1) {
-                        c.expect(monkey::shown(f->Edit4) == f->seitoritu,
-                                 QStringLiteral("Edit4 ") + f->Edit4->text() + QStringLiteral(" vs ") + state("seitoritu", f->seitoritu));
+                        c.expect(monkey::shown(f->Edit4) == d.seitoritu(),
+                                 QStringLiteral("Edit4 ") + f->Edit4->text() + QStringLiteral(" vs ") + state("seitoritu", d.seitoritu()));
                         // After the end of a set the number starts again at 1
                         // while the last one stays shown.
                         c.expect(monkey::shown(f->Edit3) == no || (monkey::red(f->Edit6) && no == 1),

@@ -60,15 +60,15 @@ class TestPermo4 : public QObject, DrillWindow<permo4::TForm1> {
         typeText(form->Edit2, text);
         QTest::keyClick(form->Edit2, Qt::Key_Return);
     }
-    void answerRight() { answer(form->mondai.kotaemoji.trimmed()); }
-    void answerWrong() { answer(form->mondai.kotaemoji.trimmed() + u"1"_s); }
+    void answerRight() { answer(form->problems().kotaemoji.trimmed()); }
+    void answerWrong() { answer(form->problems().kotaemoji.trimmed() + u"1"_s); }
 
     // Prints with the copies dialog answered and a recording canvas; the
     // problems of each page as they were when the page was printed.
     QList<std::array<permo4::Mondai, 10>> print(RecordingCanvas &canvas, const char *copies)
     {
         QList<std::array<permo4::Mondai, 10>> printed;
-        canvas.onBeginDoc = [&] { printed.append(form->insatumondai); };
+        canvas.onBeginDoc = [&] { printed.append(form->printedProblems()); };
         dialogs->onModal = enterNumber(QString::fromUtf8(copies));
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
         dialogs->onModal = nullptr;
@@ -79,14 +79,15 @@ class TestPermo4 : public QObject, DrillWindow<permo4::TForm1> {
     // fresh set, with the prompt in teal.
     void checkFreshSet()
     {
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
-        QVERIFY(!form->insatuf);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
+        QCOMPARE(form->drill().state(), kit::Drill::State::NotAnswered);
+        QVERIFY(!form->drill().ayamarif());
         QCOMPARE(form->Edit3->text(), u"1"_s);
         QCOMPARE(form->Edit4->text(), u"0"_s);
-        QCOMPARE(form->Edit7->text(), QString::number(form->mondaimax));
-        QCOMPARE(form->Edit1->text(), form->mondai.mondaimoji);
-        QCOMPARE(form->Edit5->text(), form->mondai.kotaetani);
+        QCOMPARE(form->Edit7->text(), QString::number(form->drill().mondaimax()));
+        QCOMPARE(form->Edit1->text(), form->problems().mondaimoji);
+        QCOMPARE(form->Edit5->text(), form->problems().kotaetani);
         QVERIFY(form->Edit2->text().isEmpty());
         QVERIFY(form->Edit8->text().isEmpty());
         QCOMPARE(form->Edit6->text(), kPrompt);
@@ -112,7 +113,7 @@ private slots:
         QCOMPARE(form->Edit7->text(), u"100"_s);
         for (QLineEdit *e : {form->Edit1, form->Edit2, form->Edit4, form->Edit5, form->Edit8})
             QVERIFY(e->text().isEmpty());
-        QCOMPARE(form->mondaimax, 100);
+        QCOMPARE(form->drill().mondaimax(), 100);
         QCOMPARE(form->Image1->fileName(), u"mascot.bmp"_s);
         QCOMPARE(form->Image1->geometry(), QRect(134, 178, 105, 105));
         QCOMPARE(form->Edit1->geometry(), QRect(39, 310, 201, 32));
@@ -137,7 +138,7 @@ private slots:
         // The eleven kinds in two columns, the first chosen.
         QCOMPARE(form->RadioGroup1->count(), 11);
         for (int i = 0; i < 11; ++i)
-            QCOMPARE(form->RadioGroup1->item(i)->text(), permo4::komokuList().at(i));
+            QCOMPARE(form->RadioGroup1->item(i)->text(), permo4::itemTexts().at(i));
         QCOMPARE(form->RadioGroup1->itemIndex(), 0);
         const auto at = [&](int i) { return form->RadioGroup1->item(i)->geometry().topLeft(); };
         QVERIFY(at(1).y() > at(0).y() && at(1).x() == at(0).x());
@@ -163,8 +164,8 @@ private slots:
         QVERIFY(sounds->played.isEmpty());
         QCOMPARE(form->Edit6->text(), kStartMessage);
         QCOMPARE(form->Image1->fileName(), u"mascot.bmp"_s);
-        QCOMPARE(form->mondaibango, 0);
-        QCOMPARE(form->seitoritu, 0);
+        QCOMPARE(form->drill().mondaibango(), 0);
+        QCOMPARE(form->drill().seitoritu(), 0);
         QVERIFY(form->Edit4->text().isEmpty() && form->Edit8->text().isEmpty());
         QCOMPARE(form->Button3->text(), u"せいかいを見る"_s);
         QVERIFY(dialogs->shown.isEmpty());
@@ -186,20 +187,20 @@ private slots:
             start();
         else
             clickKind(syurui);
-        QCOMPARE(form->syurui, syurui);
+        QCOMPARE(form->kind(), syurui);
         checkFreshSet();
         const permo4::Syurui &s = permo4::syuruiHyo().at(syurui);
-        QVERIFY(form->mondai.kotaetani == s.tiisai || form->mondai.kotaetani == s.ookii);
+        QVERIFY(form->problems().kotaetani == s.smallerUnit || form->problems().kotaetani == s.largerUnit);
 
         answerRight();
         QCOMPARE(form->Edit6->text(), kRight);
         QCOMPARE(form->Image1->fileName(), u"maru1.bmp"_s);
         QCOMPARE(sounds->played, QStringList{u"maru1.wav"_s});
-        QCOMPARE(form->mondaibango, 2);
-        QCOMPARE(form->seikaisu, 1);
+        QCOMPARE(form->drill().mondaibango(), 2);
+        QCOMPARE(form->drill().seikaisu(), 1);
         QCOMPARE(form->Edit3->text(), u"2"_s);
         QCOMPARE(form->Edit4->text(), u"100"_s);
-        QCOMPARE(form->Edit1->text(), form->mondai.mondaimoji);
+        QCOMPARE(form->Edit1->text(), form->problems().mondaimoji);
         QVERIFY(form->Edit2->text().isEmpty()); // the next problem starts with an empty box
     }
 
@@ -209,16 +210,16 @@ private slots:
     {
         open();
         start();
-        form->mondai.kotaeatai = 0; // so that the empty box is right
+        form->problems().kotaeatai = 0; // so that the empty box is right
         QTest::keyClick(form->Edit2, Qt::Key_Return);
         QVERIFY(sounds->played.isEmpty());
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
 
         QTest::keyClick(form->Edit2, Qt::Key_Return); // released once since: judged
         QCOMPARE(sounds->played, QStringList{u"maru1.wav"_s});
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
 
-        form->mondai.kotaeatai = 99;
+        form->problems().kotaeatai = 99;
         QTest::keyPress(form->Edit2, Qt::Key_Return); // released since: judged (wrong)
         for (int i = 0; i < 3; ++i) {
             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s, true);
@@ -232,7 +233,7 @@ private slots:
     void entriesThroughTheBox_data()
     {
         QTest::addColumn<int>("syurui");
-        QTest::addColumn<int>("ryou");
+        QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("right");
         QTest::newRow("12.3") << 0 << 123 << u"12.3"_s << true;
@@ -245,15 +246,15 @@ private slots:
     void entriesThroughTheBox()
     {
         QFETCH(int, syurui);
-        QFETCH(int, ryou);
+        QFETCH(int, quantity);
         QFETCH(QString, typed);
         QFETCH(bool, right);
         open();
         start();
-        form->mondai = permo4::tukuru(syurui, false, ryou, 0);
+        form->problems() = permo4::tukuru(syurui, false, quantity, 0);
         answer(typed);
         QCOMPARE(form->Edit6->text(), right ? kRight : kWrong);
-        QCOMPARE(form->mondaibango, right ? 2 : 1);
+        QCOMPARE(form->drill().mondaibango(), right ? 2 : 1);
         if (!right)
             QCOMPARE(form->Edit2->text(), typed); // the entry stays for another try
     }
@@ -262,11 +263,11 @@ private slots:
     {
         open();
         start();
-        form->mondai = permo4::tukuru(0, false, 123, 0); // 12.3 cm
+        form->problems() = permo4::tukuru(0, false, 123, 0); // 12.3 cm
         for (const char *k : {"1", "2", "3", "左を消す", ".", "3", "エンター"})
             QTest::mouseClick(form->TouchKeyboard1->key(QString::fromUtf8(k)), Qt::LeftButton);
         QCOMPARE(form->Edit6->text(), kRight);
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
     }
 
@@ -280,7 +281,7 @@ private slots:
         start();
         answerWrong();
         answerRight();
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QVERIFY(form->Edit2->text().isEmpty());
         QVERIFY(!form->Edit2->isUndoAvailable());
     }
@@ -292,7 +293,7 @@ private slots:
         answerWrong();
         QCOMPARE(form->Edit6->text(), kWrong);
         QCOMPARE(form->Image1->fileName(), u"batu1.bmp"_s);
-        QVERIFY(form->ayamarif);
+        QVERIFY(form->drill().ayamarif());
         QCOMPARE(form->Edit4->text(), u"0"_s);
         const QString typed = form->Edit2->text();
         QTest::keyClick(form->Edit2, Qt::Key_5); // back to the mascot, and typed on
@@ -301,9 +302,9 @@ private slots:
         QCOMPARE(form->Edit2->text(), typed + u"5"_s);
         answerWrong(); // a second miss on the same problem costs nothing more
         answerRight();
-        QCOMPARE(form->mondaibango, 2);
-        QCOMPARE(form->seikaisu, 0);
-        QVERIFY(!form->ayamarif);
+        QCOMPARE(form->drill().mondaibango(), 2);
+        QCOMPARE(form->drill().seikaisu(), 0);
+        QVERIFY(!form->drill().ayamarif());
         QCOMPARE(form->Edit4->text(), u"0"_s);
         answerRight();
         QCOMPARE(form->Edit4->text(), u"50"_s);
@@ -320,31 +321,31 @@ private slots:
         open();
         start();
         answerRight();
-        const permo4::Mondai shown = form->mondai;
+        const permo4::Mondai shown = form->problems();
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(form->Edit8->text(), shown.kotaemoji);
         QCOMPARE(form->Button3->text(), u"次をやる"_s);
-        QVERIFY(form->kotaehyojif);
+        QVERIFY(form->drill().solutionShown());
         QCOMPARE(form->Edit4->text(), u"50"_s); // 1 of the 2 met
         QCOMPARE(form->Image1->fileName(), u"mascot.bmp"_s);
 
         form->Edit2->setFocus();
         answer(form->Edit8->text().trimmed());
         QCOMPARE(form->Edit6->text(), kRight);
-        QCOMPARE(form->mondaibango, 3);
-        QCOMPARE(form->seikaisu, 1);
+        QCOMPARE(form->drill().mondaibango(), 3);
+        QCOMPARE(form->drill().seikaisu(), 1);
         QCOMPARE(form->Edit4->text(), u"50"_s);
         QCOMPARE(form->Button3->text(), u"せいかいを見る"_s);
-        QVERIFY(!form->kotaehyojif);
+        QVERIFY(!form->drill().solutionShown());
         QCOMPARE(form->Edit8->text(), shown.kotaemoji); // until the next press
 
         // Shown and moved on by the button: the correct-answer box and the
         // entry are emptied.
         typeText(form->Edit2, u"9"_s);
         QTest::mouseClick(form->Button3, Qt::LeftButton);
-        QCOMPARE(form->Edit8->text(), form->mondai.kotaemoji);
+        QCOMPARE(form->Edit8->text(), form->problems().kotaemoji);
         QTest::mouseClick(form->Button3, Qt::LeftButton);
-        QCOMPARE(form->mondaibango, 4);
+        QCOMPARE(form->drill().mondaibango(), 4);
         QVERIFY(form->Edit8->text().isEmpty());
         QVERIFY(form->Edit2->text().isEmpty());
         QCOMPARE(form->Button3->text(), u"せいかいを見る"_s);
@@ -366,19 +367,19 @@ private slots:
         QCOMPARE(form->Edit6->text(), u"おしまいです。66点です。"_s);
         QCOMPARE(textColour(form->Edit6), kRed);
         QCOMPARE(form->Edit4->text(), u"66"_s);
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
-        const permo4::Mondai last = form->mondai;
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
+        const permo4::Mondai last = form->problems();
         QCOMPARE(form->Edit1->text(), last.mondaimoji); // the problem stays
 
         answerRight(); // counted as problem 1 of the next round
-        QCOMPARE(form->mondaibango, 2);
-        QCOMPARE(form->seikaisu, 1);
+        QCOMPARE(form->drill().mondaibango(), 2);
+        QCOMPARE(form->drill().seikaisu(), 1);
         QCOMPARE(form->Edit3->text(), u"2"_s);
         QCOMPARE(textColour(form->Edit6), kRed);
         start();
         QCOMPARE(textColour(form->Edit6), kTeal);
-        QCOMPARE(form->mondaimax, 3);
+        QCOMPARE(form->drill().mondaimax(), 3);
     }
 
     // Showing the answer of the last problem ends the set; typing that answer
@@ -391,12 +392,12 @@ private slots:
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(form->Edit6->text(), u"おしまいです。0点です。"_s);
         QCOMPARE(textColour(form->Edit6), kRed);
-        QCOMPARE(form->Edit8->text(), form->mondai.kotaemoji);
+        QCOMPARE(form->Edit8->text(), form->problems().kotaemoji);
         QCOMPARE(form->Button3->text(), u"せいかいを見る"_s);
-        QVERIFY(!form->kotaehyojif);
+        QVERIFY(!form->drill().solutionShown());
         form->Edit2->setFocus();
         answer(form->Edit8->text().trimmed());
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().seikaisu(), 0);
         QCOMPARE(form->Edit6->text(), u"おしまいです。0点です。"_s);
     }
 
@@ -416,21 +417,21 @@ private slots:
         open();
         tickCount(typed.isNull() ? nullptr : typed.constData());
         QCOMPARE(value1::kazumode, 1);
-        QCOMPARE(form->mondaimax, count);
+        QCOMPARE(form->drill().mondaimax(), count);
         QCOMPARE(form->Edit7->text(), QString::number(count));
-        QVERIFY(form->kimetaf);
+        QVERIFY(form->drill().countChosen());
         QVERIFY(QApplication::focusWidget() != form->Edit2); // no problem to answer yet
         start();
-        QCOMPARE(form->mondaimax, count);
+        QCOMPARE(form->drill().mondaimax(), count);
         QCOMPARE(form->Edit7->text(), QString::number(count));
 
         // Cleared: 100 at once, the counters kept, the focus back in the box.
         answerRight();
         QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
-        QVERIFY(!form->kimetaf);
-        QCOMPARE(form->mondaimax, 100);
+        QVERIFY(!form->drill().countChosen());
+        QCOMPARE(form->drill().mondaimax(), 100);
         QCOMPARE(form->Edit7->text(), u"100"_s);
-        QCOMPARE(form->seikaisu, count > 1 ? 1 : 0);
+        QCOMPARE(form->drill().seikaisu(), count > 1 ? 1 : 0);
         QCOMPARE(QApplication::focusWidget(), form->Edit2);
     }
 
@@ -442,9 +443,9 @@ private slots:
         answerWrong();
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         clickKind(5);
-        QCOMPARE(form->syurui, 5);
+        QCOMPARE(form->kind(), 5);
         checkFreshSet();
-        QVERIFY(form->mondai.kotaetani.startsWith(u"平方"_s));
+        QVERIFY(form->problems().kotaetani.startsWith(u"平方"_s));
     }
 
     // Integer-only problems from the next problem on, not the one shown.
@@ -454,18 +455,18 @@ private slots:
         start();
         const QString shown = form->Edit1->text();
         const auto hasDecimals = [this] {
-            return form->mondai.mondaimoji.contains(u'.') || form->mondai.kotaemoji.contains(u'.');
+            return form->problems().mondaimoji.contains(u'.') || form->problems().kotaemoji.contains(u'.');
         };
         QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
-        QVERIFY(form->seisudake);
+        QVERIFY(form->integersOnly());
         QCOMPARE(form->Edit1->text(), shown);
         form->Edit2->setFocus(); // the tick took the focus
         for (int i = 0; i < 20; ++i) {
             answerRight();
-            QVERIFY2(!hasDecimals(), qPrintable(form->mondai.mondaimoji));
+            QVERIFY2(!hasDecimals(), qPrintable(form->problems().mondaimoji));
         }
         QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
-        QVERIFY(!form->seisudake);
+        QVERIFY(!form->integersOnly());
         form->Edit2->setFocus();
         bool decimals = false;
         for (int i = 0; i < 20; ++i) {
@@ -493,12 +494,12 @@ private slots:
         sounds->failing = {failing};
         right ? answerRight() : answerWrong();
         QCOMPARE(form->Edit6->text(), right ? kRight : kWrong);
-        QVERIFY(form->mascotf()); // cleared only once the sound has started
+        QVERIFY(form->drill().neutralShown()); // cleared only once the sound has started
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].icon, kit::Dialogs::Icon::Error);
-        QCOMPARE(form->mondaibango, 1);
-        QCOMPARE(form->seikaisu, 0);
-        QVERIFY(!form->ayamarif);
+        QCOMPARE(form->drill().mondaibango(), 1);
+        QCOMPARE(form->drill().seikaisu(), 0);
+        QVERIFY(!form->drill().ayamarif());
     }
 
     void endButtonClosesTheWindow()
@@ -544,7 +545,7 @@ private slots:
             QCOMPARE(printed[p], printed[p - p % 3]);   // the same problems on each copy
             for (int s = 1; s <= filled; ++s) {
                 const permo4::Mondai &m = printed[p][s - 1];
-                QCOMPARE(page.textAt(200, 550 * (s + 1)), permo4::insatugyo(m, answers));
+                QCOMPARE(page.textAt(200, 550 * (s + 1)), permo4::sheetLine(m, answers));
                 QVERIFY(m.kotaetani.startsWith(u"平方"_s));
                 QVERIFY2(!m.mondaimoji.contains(u'.') && !m.kotaemoji.contains(u'.'),
                          qPrintable(m.mondaimoji));
@@ -552,9 +553,51 @@ private slots:
         }
         QVERIFY(printed[3] != printed[0]); // page 2 has problems of its own
 
-        QCOMPARE(form->mondaimax, 15);
+        QCOMPARE(form->drill().mondaimax(), 15);
         checkFreshSet();
-        QCOMPARE(form->syurui, 6);
+        QCOMPARE(form->kind(), 6);
+    }
+
+    // Printing in the middle of a set, with the integer-only setting ticked
+    // after the problem on the screen was made and that problem's answer
+    // shown: the sheets hold problems of the kind and setting chosen, and
+    // afterwards the choices are as they were and a fresh set of them shows.
+    void printingKeepsTheChoices()
+    {
+        open();
+        clickKind(permo4::kWariai);
+        tickCount("12");
+        form->Edit2->setFocus();
+        answerWrong();
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(form->drill().solutionShown());
+        QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
+        const auto wariaiWholeNumbers = [](const permo4::Mondai &m) {
+            return (m.kotaetani == u"％"_s || m.kotaetani == u"小数"_s) && !m.mondaimoji.contains(u'.') &&
+                   !m.kotaemoji.contains(u'.');
+        };
+
+        RecordingCanvas canvas(4800, 6800); // U = 550
+        const auto printed = print(canvas, "1");
+        QCOMPARE(canvas.pages.size(), 4); // 10 + 2 problems, each page once plain, once with answers
+        for (int p = 0; p < 4; ++p) {
+            const bool answers = p % 2 == 1;
+            const int filled = p < 2 ? 10 : 2;
+            QCOMPARE(canvas.pages[p].texts.size(), 1 + filled);
+            for (int s = 1; s <= filled; ++s) {
+                const permo4::Mondai &m = printed[p][s - 1];
+                QVERIFY2(wariaiWholeNumbers(m), qPrintable(m.mondaimoji + u' ' + m.kotaemoji));
+                QCOMPARE(canvas.pages[p].textAt(200, 550 * (s + 1)), permo4::sheetLine(m, answers));
+            }
+        }
+
+        QCOMPARE(form->kind(), permo4::kWariai);
+        QCOMPARE(form->RadioGroup1->itemIndex(), permo4::kWariai);
+        QVERIFY(form->integersOnly() && form->CheckBox2->isChecked());
+        QVERIFY(form->drill().countChosen() && form->CheckBox1->isChecked());
+        QCOMPARE(form->drill().mondaimax(), 12);
+        checkFreshSet();
+        QVERIFY(wariaiWholeNumbers(form->problems()));
     }
 
     // While printing, every problem made is shown and counted on the screen,
@@ -569,8 +612,8 @@ private slots:
         canvas.onBeginDoc = [&] {
             numbers.append(form->Edit3->text());
             lines.append(form->Edit6->text());
-            QVERIFY(form->insatuf);
-            QCOMPARE(form->Edit1->text(), form->insatumondai[9].mondaimoji);
+            QCOMPARE(form->Edit1->text(), form->printedProblems()[9].mondaimoji);
+            QCOMPARE(form->Edit5->text(), form->printedProblems()[9].kotaetani);
         };
         dialogs->onModal = enterNumber(u"1"_s);
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);

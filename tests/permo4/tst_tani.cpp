@@ -49,10 +49,10 @@ Read readBack(int syurui, const Mondai &m)
 {
     const permo4::Syurui &s = syuruiHyo().at(syurui);
     Read r;
-    r.muki = m.kotaetani == s.ookii ? 0 : m.kotaetani == s.tiisai ? 1 : -1;
+    r.muki = m.kotaetani == s.largerUnit ? 0 : m.kotaetani == s.smallerUnit ? 1 : -1;
     if (r.muki < 0)
         return r;
-    const QString unit = r.muki == 0 ? s.tiisai : syurui == permo4::kWariai ? QString() : s.ookii;
+    const QString unit = r.muki == 0 ? s.smallerUnit : syurui == permo4::kWariai ? QString() : s.largerUnit;
     if (!m.mondaimoji.endsWith(unit))
         return Read{};
     const QString number = m.mondaimoji.chopped(unit.size());
@@ -85,7 +85,7 @@ private slots:
     void kindsTable()
     {
         // Full-width letters in the items, except "ha" and "L".
-        QCOMPARE(permo4::komokuList(),
+        QCOMPARE(permo4::itemTexts(),
                  (QStringList{u"ｍｍ←→ｃｍ"_s, u"ｃｍ←→ｍ"_s, u"ｍｍ←→ｍ"_s, u"ｍ←→ｋｍ"_s,
                               u"ｇ←→ｋｇ"_s, u"平方ｃｍ←→平方ｍ"_s, u"平方ｍ←→平方ｋｍ"_s,
                               u"平方ｍ←→ha"_s, u"立方ｃｍ←→立方ｍ"_s, u"立方ｃｍ←→L"_s,
@@ -103,16 +103,16 @@ private slots:
     {
         QTest::addColumn<int>("syurui");
         QTest::addColumn<bool>("seisudake");
-        QTest::addColumn<int>("ryou");
+        QTest::addColumn<int>("quantity");
         QTest::addColumn<int>("muki");
         QTest::addColumn<QString>("mondaimoji");
         QTest::addColumn<QString>("kotaetani");
         QTest::addColumn<QString>("kotaeatai");
         QTest::addColumn<QString>("kotaemoji");
-        auto row = [](const char *name, int syurui, bool seisudake, int ryou, int muki,
+        auto row = [](const char *name, int syurui, bool seisudake, int quantity, int muki,
                       const QString &mondaimoji, const QString &kotaetani, const QString &kotaeatai,
                       const QString &kotaemoji) {
-            QTest::newRow(name) << syurui << seisudake << ryou << muki << mondaimoji << kotaetani
+            QTest::newRow(name) << syurui << seisudake << quantity << muki << mondaimoji << kotaetani
                                 << kotaeatai << kotaemoji;
         };
         row("123mm to cm", 0, false, 123, 0, u"   123mm"_s, u"cm"_s, u"12.3"_s, u"  12.3"_s);
@@ -141,13 +141,13 @@ private slots:
     {
         QFETCH(int, syurui);
         QFETCH(bool, seisudake);
-        QFETCH(int, ryou);
+        QFETCH(int, quantity);
         QFETCH(int, muki);
         QFETCH(QString, mondaimoji);
         QFETCH(QString, kotaetani);
         QFETCH(QString, kotaeatai);
         QFETCH(QString, kotaemoji);
-        const Mondai m = permo4::tukuru(syurui, seisudake, ryou, muki);
+        const Mondai m = permo4::tukuru(syurui, seisudake, quantity, muki);
         QCOMPARE(m.mondaimoji, mondaimoji);
         QCOMPARE(m.kotaetani, kotaetani);
         QCOMPARE(m.kotaemoji, kotaemoji);
@@ -242,7 +242,7 @@ private slots:
     {
         for (int s = 0; s < permo4::kSyuruiSu; ++s) {
             const permo4::Syurui &k = syuruiHyo().at(s);
-            for (qint32 n = k.sita; n < k.hani + k.sita; ++n) {
+            for (qint32 n = k.lowest; n < k.spread + k.lowest; ++n) {
                 const Mondai m = permo4::tukuru(s, false, n, 0);
                 if (!permo4::seikai(m.kotaemoji, m.kotaeatai))
                     QFAIL(qPrintable(u"kind %1: %2 is not %3"_s.arg(s).arg(m.mondaimoji, m.kotaemoji)));
@@ -253,7 +253,7 @@ private slots:
     void judging_data()
     {
         QTest::addColumn<int>("syurui");
-        QTest::addColumn<int>("ryou");
+        QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("right");
         // 123mm in cm: 12.3.
@@ -277,17 +277,17 @@ private slots:
     void judging()
     {
         QFETCH(int, syurui);
-        QFETCH(int, ryou);
+        QFETCH(int, quantity);
         QFETCH(QString, typed);
         QFETCH(bool, right);
-        QCOMPARE(permo4::seikai(typed, permo4::tukuru(syurui, false, ryou, 0).kotaeatai), right);
+        QCOMPARE(permo4::seikai(typed, permo4::tukuru(syurui, false, quantity, 0).kotaeatai), right);
     }
 
     // The one line a problem takes on a sheet, with the blanks of its numbers.
     void sheetLines_data()
     {
         QTest::addColumn<int>("syurui");
-        QTest::addColumn<int>("ryou");
+        QTest::addColumn<int>("quantity");
         QTest::addColumn<int>("muki");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("answer");
@@ -298,13 +298,13 @@ private slots:
     void sheetLines()
     {
         QFETCH(int, syurui);
-        QFETCH(int, ryou);
+        QFETCH(int, quantity);
         QFETCH(int, muki);
         QFETCH(QString, question);
         QFETCH(QString, answer);
-        const Mondai m = permo4::tukuru(syurui, false, ryou, muki);
-        QCOMPARE(permo4::insatugyo(m, false), question);
-        QCOMPARE(permo4::insatugyo(m, true), answer);
+        const Mondai m = permo4::tukuru(syurui, false, quantity, muki);
+        QCOMPARE(permo4::sheetLine(m, false), question);
+        QCOMPARE(permo4::sheetLine(m, true), answer);
     }
 };
 

@@ -14,10 +14,10 @@ public:
     QLineEdit *fill(bool right) override
     {
         // Every answer of the file is "100こ"; a number is compared, so "1" is wrong.
-        form->Edit5->setText(right ? form->mondai.at(form->mondaibango).kotaebun : QStringLiteral("1"));
+        form->Edit5->setText(right ? form->problems().at(form->drill().mondaibango()).kotaebun : QStringLiteral("1"));
         return form->Edit5;
     }
-    bool over() override { return form->owarif; }
+    bool over() override { return form->drill().over(); }
     void restart() override { form->Button4->click(); }
 
 protected:
@@ -34,7 +34,7 @@ protected:
         f.close();
         dialogs->files = {path};
         form->Button1->click();
-        if (form->mondaimax != 100)
+        if (form->drill().mondaimax() != 100)
             qFatal("the problem file was not loaded");
     }
 };

@@ -22,6 +22,8 @@ namespace permo1 {
 namespace {
 
 const QString kPrompt = QStringLiteral("こたえをいれてエンターをおす");
+const QString kShowCaption = QStringLiteral("せいかいをだす");
+const QString kNextCaption = QStringLiteral("つぎのもんだい");
 
 qint32 asNumber(const QString &text)
 {
@@ -60,7 +62,8 @@ TForm1::TForm1(QWidget *parent)
       BitBtn1(makeButton(this, {665, 0, 41, 41}, QString(), pixelFont(13, false, QStringLiteral("System")))),
       TouchKeyboard1(new kit::TouchKeyboard(QStringLiteral("ひだりをけす"), QStringLiteral("エンター"), this)),
       MediaPlayer1(new kit::SoundPlayer(this)),
-      feedback(Edit6, Image1, MediaPlayer1)
+      frontEnd(Edit6, Image1, MediaPlayer1),
+      session(frontEnd, permo1::kDrillRules)
 {
     setWindowTitle(QStringLiteral("ぺるも１  Ver3.10"));
     setFont(pixelFont(13, false, QStringLiteral("System")));
@@ -76,6 +79,23 @@ TForm1::TForm1(QWidget *parent)
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button4);
     setTabOrder(Button4, Button3);
+    kit::nameControls({
+        {Edit1, "Edit1", QStringLiteral("もんだいめい")},
+        {Edit2, "Edit2", QStringLiteral("もんだいのかず")},
+        {Edit3, "Edit3", QStringLiteral("いまのもんだい")},
+        {Edit7, "Edit7", QStringLiteral("せいかいのかず")},
+        {Image1, "Image1", QStringLiteral("え")},
+        {Edit6, "Edit6", QStringLiteral("おしらせ")},
+        {Edit4, "Edit4", QStringLiteral("もんだい")},
+        {Edit5, "Edit5", QStringLiteral("こたえ")},
+        {Button1, "Button1", QStringLiteral("もんだいえらび")},
+        {Button2, "Button2", QStringLiteral("せいかいをだす")},
+        {Button4, "Button4", QStringLiteral("はじめから")},
+        {Button3, "Button3", QStringLiteral("おしまい")},
+        {BitBtn2, "BitBtn2", QStringLiteral("いんさつ")},
+        {BitBtn1, "BitBtn1", QStringLiteral("ヘルプ")},
+        {TouchKeyboard1, "TouchKeyboard1", QStringLiteral("すうじのキー")},
+    });
 
     // Each handler runs inside the error guard.
     connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
@@ -93,16 +113,12 @@ TForm1::TForm1(QWidget *parent)
 
 void TForm1::FormCreate()
 {
-    yomikomif = false;
-    mondaimax = 0;
-    mondaibango = 0;
-    seikaisu = 0;
-    ayamarif = true;
-    kotaehyojif = false;
-    owarif = false;
+    // No file read yet: no set, and the current problem counts as missed
+    // until a set starts.
+    session.reset(kit::Drill::State::NotStarted, {.ayamarif = true});
     Edit6->setText(QStringLiteral("もんだいをえらんでね"));
-    Button2->setText(QStringLiteral("せいかいをだす"));
-    feedback.startBlankThenMascot(81, 81);
+    Button2->setText(kShowCaption);
+    frontEnd.startBlankThenMascot(81, 81);
     // Hints only on the two picture buttons.
     BitBtn2->setToolTip(QStringLiteral("問題の印刷"));
     BitBtn1->setToolTip(QStringLiteral("ヘルプの表示"));
@@ -123,23 +139,25 @@ bool TForm1::yomikomi(const QString &filename)
     return false;
 }
 
-void TForm1::startSet(bool mascot)
+void TForm1::startSet(bool fileRead, bool mascot)
 {
     Edit1->setText(mondai[0].mondaibun);
-    mondaimax = asNumber(mondai[0].kotaebun);
+    const qint32 count = asNumber(mondai[0].kotaebun);
     Edit2->setText(mondai[0].kotaebun);
-    mondaibango = 1;
-    owarif = false;
-    kotaehyojif = false;
-    seikaisu = 0;
-    ayamarif = false;
-    Edit3->setText(QString::number(mondaibango));
+    if (fileRead) {
+        session.start(count);
+    } else {
+        // Before any file, starting again shows the empty table and sets the
+        // counters, but no set runs: Enter and the answer button stay idle.
+        session.reset(kit::Drill::State::NotStarted, {.mondaimax = count, .mondaibango = 1});
+    }
+    Edit3->setText(QString::number(session.mondaibango()));
     Edit4->setText(mondai[1].mondaibun);
     Edit5->setText(QStringLiteral("こたえ"));
-    Edit7->setText(QString::number(seikaisu));
+    Edit7->setText(QString::number(session.seikaisu()));
     if (mascot)
-        feedback.loadMascot();
-    Button2->setText(QStringLiteral("せいかいをだす"));
+        session.loadMascot();
+    Button2->setText(kShowCaption);
     Edit6->setText(kPrompt);
     Edit5->setFocus();
     // The focus may arrive only once the open dialog has given the window
@@ -155,69 +173,67 @@ void TForm1::Button1Click()
         return;
     if (!yomikomi(filename))
         return;
-    yomikomif = true;
-    startSet(false);
+    startSet(true, false);
 }
 
-void TForm1::Button4Click() { startSet(true); }
+void TForm1::Button4Click() { startSet(session.started(), true); }
 
 void TForm1::Edit5KeyUp(int) { keyupf.released(); }
 
 void TForm1::Edit5KeyDown(int &key)
 {
-    feedback.backToNeutral(kPrompt);
+    session.backToNeutral(kPrompt);
     if (key != kit::VK_RETURN || !keyupf.take())
         return;
-    if (owarif || !yomikomif)
+    // No file read yet, or the set is over.
+    if (session.idle())
         return;
-    if (permo1::hantei(Edit5->text(), mondai.at(mondaibango).kotaebun)) {
-        feedback.right(QStringLiteral("せいかいです！"), kit::Feedback::FlagOff::AfterSound);
-        mondaibango = mondaibango + 1;
-        if (!ayamarif)
-            seikaisu = seikaisu + 1;
-        Edit7->setText(QString::number(seikaisu));
-        ayamarif = false;
-        if (kotaehyojif) {
-            Button2->setText(QStringLiteral("せいかいをだす"));
-            kotaehyojif = false;
-        }
-        if (mondaibango > mondaimax) {
+    if (permo1::hantei(Edit5->text(), mondai.at(session.mondaibango()).kotaebun)) {
+        session.right(QStringLiteral("せいかいです！"));
+        session.next();
+        Edit7->setText(QString::number(session.seikaisu()));
+        // An answer shown is taken back (the caption is the same otherwise).
+        Button2->setText(kShowCaption);
+        if (session.mondaibango() > session.mondaimax()) {
             owari();
             Button1->setFocus();
         } else {
-            Edit4->setText(mondai.at(mondaibango).mondaibun);
-            Edit3->setText(QString::number(mondaibango));
+            Edit4->setText(mondai.at(session.mondaibango()).mondaibun);
+            Edit3->setText(QString::number(session.mondaibango()));
             kit::emptyBox(Edit5);
         }
     } else {
-        ayamarif = true;
-        feedback.wrong(QStringLiteral("ぶ～　まちがえたよ"));
+        session.wrong(QStringLiteral("ぶ～　まちがえたよ"));
     }
 }
 
 void TForm1::owari()
 {
-    owarif = true;
-    const qint32 score = kit::rate(seikaisu, mondaimax);
+    const qint32 score = permo1::score(session.seikaisu(), session.mondaimax());
+    session.finish(score);
     Edit4->setText(QString::number(score) + QStringLiteral("てんです。"));
     Edit5->setText(QStringLiteral("おしまいです。"));
     Edit6->setText(QStringLiteral("下のボタンでえらんでね☆"));
 }
 
+bool TForm1::answerButtonMovesOn() const
+{
+    return session.solutionShown() || (session.over() && Button2->text() == kNextCaption);
+}
+
 void TForm1::Button2Click()
 {
-    if (!yomikomif)
+    if (!session.started()) // no file read yet
         return;
-    if (!kotaehyojif) {
-        if (owarif)
+    if (!answerButtonMovesOn()) {
+        if (session.over())
             return;
-        Edit5->setText(mondai.at(mondaibango).kotaebun); // as written in the file
-        feedback.loadMascot();
+        Edit5->setText(mondai.at(session.mondaibango()).kotaebun); // as written in the file
+        session.loadMascot();
         Edit6->setText(QStringLiteral("こたえをいれてエンター"));
-        if (mondaibango <= mondaimax) {
-            kotaehyojif = true;
-            ayamarif = true;
-            Button2->setText(QStringLiteral("つぎのもんだい"));
+        if (session.mondaibango() <= session.mondaimax()) {
+            session.showSolution();
+            Button2->setText(kNextCaption);
         } else {
             owari();
             Button1->setFocus();
@@ -225,17 +241,15 @@ void TForm1::Button2Click()
         return;
     }
     // The answer is showing: move on; the skipped problem counts as not right.
-    mondaibango = mondaibango + 1;
-    if (mondaibango > mondaimax) {
-        owari();
+    session.next();
+    if (session.mondaibango() > session.mondaimax()) {
+        owari(); // the caption stays: a further press ends the set again
         return;
     }
-    Edit4->setText(mondai.at(mondaibango).mondaibun);
-    Edit3->setText(QString::number(mondaibango));
+    Edit4->setText(mondai.at(session.mondaibango()).mondaibun);
+    Edit3->setText(QString::number(session.mondaibango()));
     kit::emptyBox(Edit5);
-    Button2->setText(QStringLiteral("せいかいをだす"));
-    kotaehyojif = false;
-    ayamarif = false;
+    Button2->setText(kShowCaption);
     Edit5->setFocus();
 }
 
@@ -249,8 +263,9 @@ void TForm1::BitBtn2Click()
     r.window = this;
     r.confirmationText = QStringLiteral("このボタンは　もんだいを いんさつするボタンです。\r\n\n"
                                         "いんさつしますか？");
-    // The very problems of the loaded file; the drill on the screen is left as it is.
-    r.prepare = [this] { return mondaimax; };
+    // The very problems of the loaded file, as many as its count; the drill
+    // on the screen is only read, never changed.
+    r.prepare = [this] { return session.mondaimax(); };
     r.rows = 10;
     r.fontPoints = 20;
     r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32 p,

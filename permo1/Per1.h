@@ -2,6 +2,7 @@
 // The file-driven drill's main window: choose a teacher's problem file, answer
 // its problems one at a time, see the right answers counted and the score,
 // print sheets of the file for the class.
+#include "kit/controls.h"
 #include "kit/feedback.h"
 #include "kit/keypad.h"
 #include "kit/keys.h"
@@ -73,8 +74,10 @@ private:
     // of range); an unreadable file raises the error box.
     bool yomikomi(const QString &filename);
     void owari();
-    // The steps that Button1Click and Button4Click share.
-    void startSet(bool mascot);
+    // The steps that Button1Click and Button4Click share. A set runs only
+    // once a file was read (fileRead): before that, the session is not
+    // started, so Enter and the answer button do nothing.
+    void startSet(bool fileRead, bool mascot);
     // The answer button moves on: an answer is shown, or the set ended by
     // moving past one (the caption stays, and each press ends it again).
     bool answerButtonMovesOn() const;

@@ -177,7 +177,7 @@ void begin(Form *f, ScriptedDialogs *dialogs, int holds)
     dialogs->files = {file.fileName()};
     f->Button1->click();
 }
-QList<Step> steps(Form *f) { return {{f->Edit5, QString::number(f->mondaibango + 1)}}; }
+QList<Step> steps(Form *f) { return {{f->Edit5, QString::number(f->drill().mondaibango() + 1)}}; }
 #endif
 
 } // namespace

@@ -55,7 +55,7 @@ class TestPermo1 : public QObject, DrillWindow<permo1::TForm1> {
                          {QStringLiteral("たしざんのれんしゅう"), QStringLiteral("3もん"),
                           QStringLiteral("3＋4"), QStringLiteral("7"), QStringLiteral("5＋5"),
                           QStringLiteral("10"), QStringLiteral("12＋8"), QStringLiteral("20こ")}));
-        QCOMPARE(form->mondaimax, 3);
+        QCOMPARE(form->drill().mondaimax(), 3);
     }
 
     // Types the text into the answer box and presses Enter (the typing opens
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(form->BitBtn2->toolTip(), QStringLiteral("問題の印刷"));
         QCOMPARE(form->BitBtn1->toolTip(), QStringLiteral("ヘルプの表示"));
         QVERIFY(form->Button1->toolTip().isEmpty() && form->Edit5->toolTip().isEmpty());
-        QVERIFY(!form->yomikomif);
+        QVERIFY(!form->drill().started());
     }
 
     // Before any file, Enter and the show-answer button do nothing; the
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(form->Button2->text(), kShow);
         QTest::mouseClick(form->Button4, Qt::LeftButton);
         QVERIFY(form->Edit1->text().isEmpty() && form->Edit4->text().isEmpty());
-        QCOMPARE(form->mondaimax, 0);
+        QCOMPARE(form->drill().mondaimax(), 0);
         QTest::keyClick(form->Edit5, Qt::Key_Return);
         QVERIFY(sounds->played.isEmpty());
     }
@@ -125,7 +125,7 @@ private slots:
         loadThree();
         QCOMPARE(dialogs->openFilters, QStringList{QStringLiteral("問題ファイル (*.txt);;all files (*)")});
         QCOMPARE(dialogs->openNames, QStringList{QStringLiteral("*.txt")});
-        QVERIFY(form->yomikomif);
+        QVERIFY(form->drill().started());
         QCOMPARE(form->Edit1->text(), QStringLiteral("たしざんのれんしゅう"));
         QCOMPARE(form->Edit2->text(), QStringLiteral("3もん")); // as written
         QCOMPARE(form->Edit3->text(), QStringLiteral("1"));
@@ -168,12 +168,12 @@ private slots:
         loadThree();
         answer(QStringLiteral("8"));
         answer(QStringLiteral("7"));
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QVERIFY(!form->Edit5->isUndoAvailable());
         typeText(form->Edit5, QStringLiteral("3"));
         QTest::mouseClick(form->Button2, Qt::LeftButton); // the answer
         QTest::mouseClick(form->Button2, Qt::LeftButton); // the next problem
-        QCOMPARE(form->mondaibango, 3);
+        QCOMPARE(form->drill().mondaibango(), 3);
         QVERIFY(!form->Edit5->isUndoAvailable());
     }
 
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(form->Edit4->text(), QStringLiteral("3＋4"));
         QCOMPARE(form->Edit7->text(), QStringLiteral("0"));
         QCOMPARE(form->Edit3->text(), QStringLiteral("1"));
-        QVERIFY(!form->owarif);
+        QVERIFY(!form->drill().over());
     }
 
     // The answer as written in the file; typing it then is right but not
@@ -243,7 +243,9 @@ private slots:
     {
         open();
         loadThree();
-        form->mondaibango = 3; // straight to the problem answered "20こ"
+        answer(QStringLiteral("7"));
+        answer(QStringLiteral("10")); // on to the problem answered "20こ"
+        sounds->played.clear();
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QCOMPARE(form->Edit5->text(), QStringLiteral("20こ"));
         QCOMPARE(form->Edit6->text(), QStringLiteral("こたえをいれてエンター"));
@@ -251,8 +253,9 @@ private slots:
         form->Edit5->setFocus();
         answer(QStringLiteral("20"));
         QCOMPARE(sounds->played, QStringList{QStringLiteral("maru1.wav")});
-        QVERIFY(form->owarif);
-        QCOMPARE(form->Edit7->text(), QStringLiteral("0"));
+        QVERIFY(form->drill().over());
+        QCOMPARE(form->Edit7->text(), QStringLiteral("2")); // the shown one is not counted
+        QCOMPARE(form->Edit4->text(), QStringLiteral("66てんです。"));
         QCOMPARE(form->Button2->text(), kShow);
     }
 
@@ -281,28 +284,48 @@ private slots:
         answer(QStringLiteral("7"));
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown.first().icon, kit::Dialogs::Icon::Error);
-        QCOMPARE(form->mondaibango, 1);
+        QCOMPARE(form->drill().mondaibango(), 1);
         QTest::keyClick(form->Edit5, Qt::Key_7);
         QCOMPARE(form->Image1->fileName(), QStringLiteral("maru1.bmp"));
         QCOMPARE(form->Edit6->text(), kRight);
     }
 
     // Show the answer on the last problem, then "つぎのもんだい" ends the set;
-    // each further press shows the same score.
+    // each further press ends it again with the same score. A set ended by a
+    // right answer leaves the button idle.
+    void showAnswerThenNextOnTheLastProblem_data()
+    {
+        QTest::addColumn<bool>("showLast");
+        QTest::newRow("last answer shown") << true;
+        QTest::newRow("last answer typed") << false;
+    }
     void showAnswerThenNextOnTheLastProblem()
     {
+        QFETCH(bool, showLast);
         open();
         loadThree();
         answer(QStringLiteral("7"));
         answer(QStringLiteral("10"));
+        if (showLast) {
+            QTest::mouseClick(form->Button2, Qt::LeftButton);
+            QTest::mouseClick(form->Button2, Qt::LeftButton);
+        } else {
+            answer(QStringLiteral("20"));
+        }
+        const QString end = showLast ? QStringLiteral("66てんです。") : QStringLiteral("100てんです。");
+        QCOMPARE(form->Edit4->text(), end);
+        QVERIFY(form->drill().over());
+        QCOMPARE(form->Button2->text(), showLast ? kNext : kShow);
+        // A key brings back the prompt and its character lands in the box.
+        form->Edit5->setFocus();
+        QTest::keyClick(form->Edit5, Qt::Key_1);
+        QCOMPARE(form->Edit6->text(), kPrompt);
         QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->Edit4->text(), QStringLiteral("66てんです。"));
-        QVERIFY(form->owarif);
-        QCOMPARE(form->Button2->text(), kNext);
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->Edit4->text(), QStringLiteral("66てんです。"));
-        QCOMPARE(form->Edit5->text(), QStringLiteral("おしまいです。"));
+        QCOMPARE(form->Edit4->text(), end);
+        // A set ended by a right answer had sent the focus to the file button:
+        // putting it back in the box selected the text, which the key replaced.
+        QCOMPARE(form->Edit5->text(), showLast ? QStringLiteral("おしまいです。") : QStringLiteral("1"));
+        QCOMPARE(form->Edit6->text(), showLast ? QStringLiteral("下のボタンでえらんでね☆") : kPrompt);
     }
 
     void showAnswerThenNextInTheMiddle()
@@ -343,7 +366,7 @@ private slots:
         open();
         loadThree();
         answer(QStringLiteral("7"));
-        const permo1::MondaiTable table = form->mondai;
+        const permo1::MondaiTable table = form->problems();
         QString path = QDir(dir->path()).filePath(QStringLiteral("none.txt"));
         if (kind == QStringLiteral("file"))
             path = writeFile(QStringLiteral("bad.txt"), lines);
@@ -359,9 +382,9 @@ private slots:
             if (kind != QStringLiteral("file"))
                 QVERIFY(dialogs->shown.first().text.contains(QStringLiteral("none.txt")));
         }
-        QVERIFY(form->mondai == table);
-        QCOMPARE(form->mondaimax, 3);
-        QCOMPARE(form->mondaibango, 2);
+        QVERIFY(form->problems() == table);
+        QCOMPARE(form->drill().mondaimax(), 3);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(form->Edit4->text(), QStringLiteral("5＋5"));
         QCOMPARE(form->Edit2->text(), QStringLiteral("3もん"));
     }
@@ -428,10 +451,46 @@ private slots:
                          QStringLiteral("%1×3 =").arg(p) + (answers ? answer : QString()));
             }
         }
-        QCOMPARE(form->mondaibango, 2);
+        QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(form->Edit4->text(), QStringLiteral("2×3"));
         QCOMPARE(form->Edit6->text(), line);
         QCOMPARE(form->Edit7->text(), QStringLiteral("1"));
+    }
+
+    // Printing while an answer is shown after a wrong one: the sheets hold
+    // the loaded problems, and the session, the boxes, the picture and the
+    // answer button are as they were, so the next press still moves on.
+    void printingLeavesAShownAnswerAlone()
+    {
+        open();
+        loadThree();
+        answer(QStringLiteral("7"));
+        answer(QStringLiteral("8"));
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QVERIFY(form->drill().solutionShown());
+        const kit::Drill::Counters counters = form->drill().counters();
+        const bool neutral = form->drill().neutralShown();
+        const auto screen = [this] {
+            return QStringList{form->Edit1->text(), form->Edit2->text(), form->Edit3->text(),
+                               form->Edit4->text(), form->Edit5->text(), form->Edit6->text(),
+                               form->Edit7->text(), form->Button2->text(), form->Image1->fileName()};
+        };
+        const QStringList before = screen();
+        RecordingCanvas canvas(4800, 6800); // U = 550
+        dialogs->onModal = enterNumber(QStringLiteral("1"));
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+
+        QCOMPARE(canvas.pages.size(), 2);
+        QCOMPARE(canvas.pages[0].texts.size(), 1 + 3);
+        QCOMPARE(canvas.pages[0].textAt(200, 550 * 2 + 550), QStringLiteral("5＋5 ="));
+        QCOMPARE(canvas.pages[1].textAt(200, 550 * 3 + 550), QStringLiteral("12＋8 =20こ"));
+        QVERIFY(form->drill().counters() == counters);
+        QCOMPARE(form->drill().state(), kit::Drill::State::SolutionShown);
+        QCOMPARE(form->drill().neutralShown(), neutral);
+        QCOMPARE(screen(), before);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->Edit4->text(), QStringLiteral("12＋8"));
+        QCOMPARE(form->drill().seikaisu(), 1);
     }
 
     // A count of 5 with 8 problems prints 5; no file prints nothing though

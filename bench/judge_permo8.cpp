@@ -10,13 +10,13 @@ public:
     QString program() const override { return QStringLiteral("permo8"); }
     QLineEdit *fill(bool right) override
     {
-        const qint32 answer = form->mondai.mondai[2][form->mondaibango];
+        const qint32 answer = form->problems().mondai[2][form->drill().mondaibango()];
         form->Edit3->setText(QString::number(right ? answer : answer + 1));
         return form->Edit3;
     }
     // After the last problem the button reads もういちど and Enter would start
     // a new set instead of judging.
-    bool over() override { return form->mondaibango > form->mondaimax; }
+    bool over() override { return form->drill().mondaibango() > form->drill().mondaimax(); }
     void restart() override { form->Button1->click(); }
 };
 

@@ -53,15 +53,7 @@ public:
     }
     void close() override { this->closeWindow(); }
     QWidget *window() override { return this->form.get(); }
-    kit::Drill::Counters counters() override
-    {
-        if constexpr (requires { this->form->drill(); }) {
-            return this->form->drill().counters();
-        } else {
-            const kit::DrillCounters &c = *this->form;
-            return {c.mondaimax, c.mondaibango, c.seikaisu, c.seitoritu, c.ayamarif};
-        }
-    }
+    kit::Drill::Counters counters() override { return this->form->drill().counters(); }
     const testsupport::SoundRecorder &recordedSounds() override { return *this->sounds; }
     const testsupport::ScriptedDialogs &scriptedDialogs() override { return *this->dialogs; }
     bool over() override { return false; }

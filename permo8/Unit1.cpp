@@ -42,7 +42,8 @@ TForm2::TForm2(QWidget *parent)
       Button1(kit::makeButton(this, {499, 536, 137, 97}, QStringLiteral("もういちど"), pixelFont(27))),
       Button3(kit::makeButton(this, {502, 664, 134, 65}, QStringLiteral("おわり"), pixelFont(27))),
       MediaPlayer1(new kit::SoundPlayer(this)),
-      feedback(Edit4, Image1, MediaPlayer1)
+      frontEnd(Edit4, Image1, MediaPlayer1),
+      session(frontEnd, permo8::kDrillRules)
 {
     setWindowTitle(QStringLiteral("ペルモ８　Ver1.00"));
     resize(714, 760);
@@ -51,6 +52,22 @@ TForm2::TForm2(QWidget *parent)
     RadioGroup1->setGeometry(499, 255, 169, 202);
     RadioGroup1->setFont(pixelFont(16, true));
     RadioGroup1->setItemIndex(0); // the design-time selection
+    kit::nameControls({
+        {Edit1, "Edit1", QStringLiteral("はじめのかず")},
+        {Edit2, "Edit2", QStringLiteral("きごう")},
+        {Edit3, "Edit3", QStringLiteral("にばんめのかず")},
+        {Edit8, "Edit8", QStringLiteral("＝のみぎのかず")},
+        {Image1, "Image1", QStringLiteral("え")},
+        {Edit4, "Edit4", QStringLiteral("おしらせ")},
+        {Edit7, "Edit7", QStringLiteral("いまのてんすう")},
+        {Edit5, "Edit5", QStringLiteral("もんだいすう")},
+        {Edit6, "Edit6", QStringLiteral("いまのもんだい")},
+        {TouchKeyboard1, "TouchKeyboard1", QStringLiteral("すうじのキー")},
+        {RadioGroup1, "RadioGroup1", QStringLiteral("もんだいえらび")},
+        {CheckBox1, "CheckBox1", QStringLiteral("じゅんばんにやる")},
+        {Button1, "Button1", QStringLiteral("これにきめる")},
+        {Button3, "Button3", QStringLiteral("おわり")},
+    });
 
     connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm2::RadioGroup1Click));
     connect(CheckBox1, &QCheckBox::toggled, this, kit::guarded(this, &TForm2::RadioGroup1Click));
@@ -66,7 +83,7 @@ void TForm2::FormCreate()
 {
     // The blank picture first: if "mascot.bmp" fails, the window opens with it
     // and with no set until the child picks a kind.
-    feedback.startBlankThenMascot(81, 81);
+    frontEnd.startBlankThenMascot(81, 81);
     Edit4->setText(QStringLiteral("こたえをいれてぼたん！"));
     show(); // hyoji moves the focus, so the window must be visible first
     sakumon();
@@ -84,9 +101,10 @@ void TForm2::Button1Click()
 {
     // No set exists only after a failed start-up: there is nothing to judge
     // and no count to divide by, so the press is refused.
-    if (mondaimax == 0)
+    if (!session.started())
         return;
-    if (mondaibango > mondaimax) {
+    // Once a set is over, the button (and Enter) starts the next one.
+    if (session.over()) {
         sakumon();
         hyoji();
     } else {
@@ -106,18 +124,14 @@ void TForm2::Button3Click() { close(); }
 
 void TForm2::sakumon()
 {
-    ayamarif = false;
     random.reseedFromClock();
-    seikaisu = 0;
-    mondaibango = 1;
-    const auto set = permo8::makeSet(RadioGroup1->itemIndex(), CheckBox1->isChecked(), random);
-    mondai = set;
-    mondaimax = set.mondaimax;
+    mondai = permo8::makeSet(RadioGroup1->itemIndex(), CheckBox1->isChecked(), random);
+    session.start(mondai.mondaimax);
 }
 
 void TForm2::hyoji()
 {
-    const QString n = QString::number(this->n(mondaibango));
+    const QString n = QString::number(this->n(session.mondaibango()));
     if (permo8::isAddition(RadioGroup1->itemIndex())) {
         Edit1->setText(n);
         Edit2->setText(QStringLiteral("＋"));
@@ -131,10 +145,10 @@ void TForm2::hyoji()
         Edit8->setText(QString());
         Edit8->setFocus();
     }
-    seitoritu = kit::rate(seikaisu, mondaimax);
-    Edit7->setText(QString::number(seitoritu));
-    Edit5->setText(QString::number(mondaimax));
-    Edit6->setText(QString::number(mondaibango));
+    session.updateRate();
+    Edit7->setText(QString::number(session.seitoritu()));
+    Edit5->setText(QString::number(session.mondaimax()));
+    Edit6->setText(QString::number(session.mondaibango()));
     Button1->setText(QStringLiteral("これにきめる"));
 }
 
@@ -145,29 +159,26 @@ QLineEdit *TForm2::answerBox() const
 
 void TForm2::hantei()
 {
-    if (mondaibango > mondaimax)
+    if (!session.answering())
         return;
     // An entry that is not a whole number raises the conversion error here,
     // before any feedback or counter changes.
-    const bool seikaif = permo8::hantei(answerBox()->text(), mondai.mondai[2][mondaibango]);
+    const bool seikaif = permo8::hantei(answerBox()->text(), mondai.mondai[2][session.mondaibango()]);
     if (seikaif) {
-        feedback.right(QStringLiteral("せいかいです"));
-        if (!ayamarif)
-            seikaisu = seikaisu + 1;
-        seitoritu = kit::rate(seikaisu, mondaimax);
-        Edit7->setText(QString::number(seitoritu));
-        mondaibango = mondaibango + 1;
-        ayamarif = false;
-        if (mondaibango > mondaimax) {
+        session.right(QStringLiteral("せいかいです"));
+        Edit7->setText(QString::number(session.seitoritu()));
+        session.next();
+        if (session.mondaibango() > session.mondaimax()) {
+            // With the rate taken over the whole set, the last rate is the score.
+            session.finish(session.seitoritu());
             Edit4->setText(QStringLiteral("おしまいです"));
             Button1->setText(QStringLiteral("もういちど"));
         } else {
             hyoji();
         }
     } else {
-        feedback.wrong(QStringLiteral("ちがいます"));
+        session.wrong(QStringLiteral("ちがいます"));
         answerBox()->setFocus();
-        ayamarif = true;
     }
 }
 

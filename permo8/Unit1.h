@@ -1,6 +1,7 @@
 #pragma once
 // The make-ten drill's one window.
 #include "kit/controls.h"
+#include "kit/drill.h"
 #include "kit/feedback.h"
 #include "kit/keypad.h"
 #include "kit/picture.h"
@@ -17,12 +18,12 @@
 
 namespace permo8 {
 
-class TForm2 : public QWidget, public kit::DrillCounters {
+class TForm2 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm2(QWidget *parent = nullptr);
 
-    // Controls, under their window names.
+    // Controls, under their window names (also their objectName).
     QLabel *Label1;
     QFrame *Panel1;
     QLineEdit *Edit1;
@@ -48,9 +49,12 @@ public:
     QPushButton *Button3;
     kit::SoundPlayer *MediaPlayer1;
 
-    // Module state of the drill.
-    permo8::MondaiTable mondai;
+    // For tests and benchmarks: the session and the set (a test may set an
+    // answer to reach a case).
+    const kit::Drill &drill() const { return session; }
+    permo8::MondaiTable &problems() { return mondai; }
 
+private:
     // Event handlers.
     void FormCreate();
     void RadioGroup1Click();
@@ -58,7 +62,6 @@ public:
     void Edit3KeyPress(QChar &key);
     void Button3Click();
 
-private:
     void sakumon();
     void hyoji();
     void hantei();
@@ -66,8 +69,10 @@ private:
     QLineEdit *answerBox() const;
     qint32 n(int k) const { return mondai.mondai[1][k]; }
 
+    permo8::MondaiTable mondai;
     kit::Random random;
-    kit::Feedback feedback;
+    kit::WidgetFrontEnd frontEnd;
+    kit::Drill session;
 };
 
 } // namespace permo8

@@ -1,6 +1,7 @@
 #pragma once
 // The make-ten problem set: n and its partner 10 - n, for the four kinds, and
 // the judging of a typed answer.
+#include "kit/drill.h"
 #include "kit/random.h"
 
 #include <QString>
@@ -34,5 +35,12 @@ MondaiTable makeSet(int kind, bool inOrder, kit::Random &random);
 // (a long text named by its start and end) before anything is judged; the
 // kit's guard around the window's handler shows it as the error box.
 bool hantei(QStringView nyuryoku, qint32 kotae);
+
+// The drill's rules: the rate divides by the size of the set, so it climbs
+// from 0 towards the final score with each right answer and is the score
+// once the last problem is answered. A wrong answer marks the miss after its
+// feedback. The drill never goes back to the mascot after a judgement, so
+// when the neutral flag comes down does not matter here.
+inline const kit::DrillRules kDrillRules{.rateBase = kit::DrillRules::RateBase::SetSize};
 
 } // namespace permo8

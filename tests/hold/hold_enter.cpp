@@ -112,16 +112,6 @@ template <class F> void beginCounted(F *f, ScriptedDialogs *dialogs, int holds)
     f->Button1->click();
 }
 
-// The problems in the set, wherever the window keeps them.
-template <class F>
-qint32 problemCount(const F &f)
-{
-    if constexpr (requires { f.drill(); })
-        return f.drill().mondaimax();
-    else
-        return f.mondaimax;
-}
-
 #if defined(HOLD_PERMO7)
 const char *kName = "permo7";
 using Form = permo7::TForm1;
@@ -219,7 +209,7 @@ int main(int argc, char **argv)
                      form.x(), form.y(), at.x(), at.y(),
                      QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
     begin(&form, &dialogs, holds);
-    const qint32 mondaimax = problemCount(form);
+    const qint32 mondaimax = form.drill().mondaimax();
     if (mondaimax != holds)
         fail(QStringLiteral("the set has %1 problems, not %2").arg(mondaimax).arg(holds));
 

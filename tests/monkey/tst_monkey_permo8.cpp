@@ -31,9 +31,10 @@ void TestMonkeyPermo8::randomUse()
                 t.boxes = {f->Edit1, f->Edit2, f->Edit3, f->Edit4, f->Edit5, f->Edit6, f->Edit7, f->Edit8};
                 t.keypad = f->TouchKeyboard1;
                 t.restarts = {f->CheckBox1, f->RadioGroup1};
+                t.drill = &f->drill();
                 t.check = [f](bool countersShown) {
                     monkey::Findings c;
-                    const qint32 max = f->mondaimax, no = f->mondaibango, right = f->seikaisu;
+                    const qint32 max = f->drill().mondaimax(), no = f->drill().mondaibango(), right = f->drill().seikaisu();
                     if (max == 0) {
                         // No set: the start-up stopped at a missing mascot.
                         c.expect(no == 0 && right == 0, QStringLiteral("counters moved without a set"));
@@ -47,13 +48,13 @@ void TestMonkeyPermo8::randomUse()
                     c.expect(max == (kind < 2 ? 9 : 10), state("mondaimax", max));
                     c.expect(no >= 1 && no <= max + 1, state("mondaibango", no));
                     c.expect(right >= 0 && right <= no - 1, state("seikaisu", right) + QStringLiteral(", ") + state("mondaibango", no));
-                    c.expect(f->seitoritu == kit::rate(right, max), state("seitoritu", f->seitoritu));
-                    c.expect(f->seitoritu >= 0 && f->seitoritu <= 100, state("seitoritu", f->seitoritu));
+                    c.expect(f->drill().seitoritu() == kit::rate(right, max), state("seitoritu", f->drill().seitoritu()));
+                    c.expect(f->drill().seitoritu() >= 0 && f->drill().seitoritu() <= 100, state("seitoritu", f->drill().seitoritu()));
                     // Each n of the kind's range once, with its partner 10 - n.
                     QList<int> seen;
                     for (int k = 1; k <= max; ++k) {
-                        seen.append(f->mondai.mondai[1][k]);
-                        c.expect(f->mondai.mondai[2][k] == 10 - f->mondai.mondai[1][k],
+                        seen.append(f->problems().mondai[1][k]);
+                        c.expect(f->problems().mondai[2][k] == 10 - f->problems().mondai[1][k],
                                  QStringLiteral("answer of problem %1").arg(k));
                     }
                     std::sort(seen.begin(), seen.end());
@@ -64,15 +65,16 @@ void TestMonkeyPermo8::randomUse()
                     c.expect(monkey::shown(f->Edit5) == max, QStringLiteral("Edit5 ") + f->Edit5->text() + QStringLiteral(" vs ") + state("mondaimax", max));
                     c.expect(monkey::shown(f->Edit6) == qMin(no, max),
                              QStringLiteral("Edit6 ") + f->Edit6->text() + QStringLiteral(" vs ") + state("mondaibango", no));
-                    c.expect(monkey::shown(f->Edit7) == f->seitoritu,
-                             QStringLiteral("Edit7 ") + f->Edit7->text() + QStringLiteral(" vs ") + state("seitoritu", f->seitoritu));
+                    c.expect(monkey::shown(f->Edit7) == f->drill().seitoritu(),
+                             QStringLiteral("Edit7 ") + f->Edit7->text() + QStringLiteral(" vs ") + state("seitoritu", f->drill().seitoritu()));
                     const bool over = no > max;
+                    c.expect(f->drill().over() == over, QStringLiteral("the set's state is not its counters'"));
                     c.expect(f->Button1->text() == (over ? QStringLiteral("もういちど") : QStringLiteral("これにきめる")),
                              QStringLiteral("Button1 reads ") + f->Button1->text());
                     // The n of an addition stands in a read-only box; that of a
                     // subtraction in a box the child may type over.
                     if (!over && permo8::isAddition(kind))
-                        c.expect(f->Edit1->text() == QString::number(f->mondai.mondai[1][no]),
+                        c.expect(f->Edit1->text() == QString::number(f->problems().mondai[1][no]),
                                  QStringLiteral("the problem shown is not problem %1").arg(no));
                     return c.list();
                 };

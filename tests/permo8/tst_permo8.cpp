@@ -45,7 +45,7 @@ class TestPermo8 : public QObject, DrillWindow<permo8::TForm2, false> {
     QList<int> playThrough()
     {
         QList<int> ns;
-        while (form->mondaibango <= form->mondaimax) {
+        while (form->drill().mondaibango() <= form->drill().mondaimax()) {
             ns.append(shownN());
             answer(QString::number(10 - shownN()));
         }
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->Edit8);
         QCOMPARE(form->Edit6->text(), QStringLiteral("1"));
         QCOMPARE(form->Edit7->text(), QStringLiteral("0"));
-        QVERIFY(form->ayamarif);
+        QVERIFY(form->drill().ayamarif());
     }
 
     // A held Enter after a right answer: its repeats reach the next problem's
@@ -185,8 +185,8 @@ private slots:
         open();
         pickKind(0, true);
         QStringList rates;
-        while (form->mondaibango <= form->mondaimax) {
-            if (form->mondaibango == 3) {
+        while (form->drill().mondaibango() <= form->drill().mondaimax()) {
+            if (form->drill().mondaibango() == 3) {
                 answer(QStringLiteral("1"));
                 QTest::keyClick(answerBox(), Qt::Key_Backspace);
                 answer(QStringLiteral("2"));
@@ -196,7 +196,7 @@ private slots:
             answer(QString::number(10 - shownN()));
             rates.append(form->Edit7->text());
         }
-        QCOMPARE(form->seikaisu, 8);
+        QCOMPARE(form->drill().seikaisu(), 8);
         QCOMPARE(rates, (QStringList{"11", "22", "22", "33", "44", "55", "66", "77", "88"}));
         QCOMPARE(form->Edit4->text(), kOver);
     }
@@ -251,7 +251,7 @@ private slots:
             QCOMPARE(form->Edit4->text(), QStringLiteral("before"));
             QCOMPARE(form->Image1->fileName(), QStringLiteral("mascot.bmp"));
             QVERIFY(sounds->played.isEmpty());
-            QVERIFY(!form->ayamarif);
+            QVERIFY(!form->drill().ayamarif());
             QCOMPARE(form->Edit6->text(), QStringLiteral("1"));
             QCOMPARE(form->Edit3->text(), typed);
             return;
@@ -294,7 +294,7 @@ private slots:
         playThrough();
         form->Button1->click();
         QCOMPARE(form->Edit6->text(), QStringLiteral("1"));
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().seikaisu(), 0);
     }
 
     void kindAndOrderChoicesStartANewSet()
@@ -303,16 +303,16 @@ private slots:
         pickKind(0, false);
         answer(QString::number(10 - shownN()));
         answer(QStringLiteral("0"));
-        QVERIFY(form->ayamarif);
+        QVERIFY(form->drill().ayamarif());
         form->CheckBox1->click(); // ticking restarts in order
         QCOMPARE(form->Edit6->text(), QStringLiteral("1"));
         QCOMPARE(form->Edit1->text(), QStringLiteral("1"));
-        QVERIFY(!form->ayamarif);
-        QCOMPARE(form->seikaisu, 0);
+        QVERIFY(!form->drill().ayamarif());
+        QCOMPARE(form->drill().seikaisu(), 0);
         answer(QStringLiteral("9"));
         form->CheckBox1->click(); // clearing restarts shuffled
         QCOMPARE(form->Edit6->text(), QStringLiteral("1"));
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().seikaisu(), 0);
         answer(QString::number(10 - shownN()));
         form->RadioGroup1->item(0)->click(); // the item already chosen: no new set
         QCOMPARE(form->Edit6->text(), QStringLiteral("2"));
@@ -333,7 +333,7 @@ private slots:
         QVERIFY(dialogs->shown[0].text.contains(QStringLiteral("maru1.wav")));
         QCOMPARE(form->Edit6->text(), QStringLiteral("1"));
         QCOMPARE(form->Edit7->text(), QStringLiteral("0"));
-        QCOMPARE(form->seikaisu, 0);
+        QCOMPARE(form->drill().seikaisu(), 0);
     }
 
     void missingWrongPictureStopsBeforeTheSound()
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(dialogs->texts(),
                  QStringList{QStringLiteral("ファイル %1 は開けません。 ファイルが見つかりません。 ")
                                  .arg(QDir(dir->path()).absoluteFilePath(QStringLiteral("batu1.bmp")))});
-        QVERIFY(!form->ayamarif);
+        QVERIFY(!form->drill().ayamarif());
     }
 
     void missingMascotOpensWithNoSet()
@@ -388,15 +388,15 @@ private slots:
             QVERIFY2(key, qPrintable(caption));
             QTest::mouseClick(key, Qt::LeftButton);
         };
-        while (form->mondaibango <= form->mondaimax) {
-            const int problem = form->mondaibango;
+        while (form->drill().mondaibango() <= form->drill().mondaimax()) {
+            const int problem = form->drill().mondaibango();
             // A wrong digit, erased, then the right answer.
             press(QStringLiteral("5"));
             press(QStringLiteral("ひだりをけす"));
             for (QChar digit : QString::number(10 - shownN()))
                 press(digit);
             press(QStringLiteral("えんたー"));
-            QCOMPARE(form->mondaibango, problem + 1);
+            QCOMPARE(form->drill().mondaibango(), problem + 1);
             QCOMPARE(QApplication::focusWidget(), answerBox());
         }
         QCOMPARE(form->Edit7->text(), QStringLiteral("100"));

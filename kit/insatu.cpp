@@ -82,8 +82,6 @@ PageGeometry pageGeometry(int pageWidth, int pageHeight, const PrintRequest &r)
 void insatu(const PrintRequest &r)
 {
     auto end = [&r] {
-        if (r.insatuf)
-            *r.insatuf = false;
         if (r.afterPrint)
             r.afterPrint();
     };
@@ -109,8 +107,6 @@ void insatu(const PrintRequest &r)
     if (r.printingTextBeforeSetup)
         showPrinting();
     dialogs().printerSetup(r.window); // cancelling still prints, on the printer chosen before
-    if (r.insatuf)
-        *r.insatuf = true;
     if (!r.printingTextBeforeSetup)
         showPrinting();
 

@@ -42,9 +42,8 @@ struct PrintRequest {
     QString printingText;
     bool printingTextBeforeSetup = false;
 
-    // The printing flag, set while problems are made and printed, and the
-    // random source, reseeded once per request; either may be absent.
-    bool *insatuf = nullptr;
+    // The random source the problems are drawn from, reseeded once per
+    // request; absent for a drill that prints a fixed set.
     Random *random = nullptr;
 
     // Copy by copy: every child's sheets hold the whole set, then the answer

@@ -34,12 +34,10 @@ namespace {
 // one per row unit down the page.
 struct Drill {
     QLineEdit messageLine{QStringLiteral("こたえをいれてね")};
-    bool insatuf = false;
     kit::Random random{1};
     qint32 n = 12;
     int afterPrints = 0;
     int made = 0; // problems made page by page
-    QList<bool> flagWhilePrinting;
     QStringList lineWhilePrinting;
 
     kit::PrintRequest request(Order order = Order::CopyByCopy)
@@ -50,14 +48,12 @@ struct Drill {
         r.confirmationText = QStringLiteral("いんさつしますか？");
         r.messageLine = &messageLine;
         r.printingText = QStringLiteral("いんさつちゅうです");
-        r.insatuf = &insatuf;
         r.random = &random;
         r.order = order;
         r.prepare = [this] { return n; };
         r.makeProblem = [this](int) { ++made; };
         r.writeRow = [this](kit::Canvas &c, const kit::PageGeometry &g, int slot, qint32 k,
                             bool answers) {
-            flagWhilePrinting.append(insatuf);
             lineWhilePrinting.append(messageLine.text());
             c.textOut(g.M, g.U * (slot + 1),
                       QStringLiteral("P%1").arg(k) + (answers ? QStringLiteral("=%1").arg(k) : QString()));
@@ -254,7 +250,7 @@ private slots:
         QCOMPARE(drill.messageLine.text(), QStringLiteral("こたえをいれてね"));
     }
 
-    // While pages print the flag is on and the message line says so; the
+    // While pages print the message line says so; the
     // drills differ in whether the line changes before the printer set-up.
     void printingState_data()
     {
@@ -272,18 +268,13 @@ private slots:
         r.printingTextBeforeSetup = textBeforeSetup;
         dialogs->onModal = enterNumber(QStringLiteral("1"));
         QString lineDuringSetup;
-        bool flagDuringSetup = true;
         dialogs->onPrinterSetup = [&] {
             lineDuringSetup = drill.messageLine.text();
-            flagDuringSetup = drill.insatuf;
         };
         kit::insatu(r);
         QCOMPARE(lineDuringSetup, textBeforeSetup ? QStringLiteral("いんさつちゅうです")
                                                   : QStringLiteral("こたえをいれてね"));
-        QVERIFY(!flagDuringSetup);
-        QCOMPARE(drill.flagWhilePrinting, QList<bool>(6, true));
         QCOMPARE(drill.lineWhilePrinting, QStringList(6, QStringLiteral("いんさつちゅうです")));
-        QVERIFY(!drill.insatuf);
         QCOMPARE(drill.messageLine.text(), QStringLiteral("こたえをいれてね"));
         QCOMPARE(drill.afterPrints, 1);
     }
@@ -349,7 +340,6 @@ private slots:
         QCOMPARE(canvas.pages.size(), 1);
         QCOMPARE(dialogs->texts().last(), QStringLiteral("プリンタ テスト で印刷できません。"));
         QCOMPARE(dialogs->shown.last().icon, kit::Dialogs::Icon::Error);
-        QVERIFY(!drill.insatuf);
         QCOMPARE(drill.messageLine.text(), QStringLiteral("こたえをいれてね"));
         QCOMPARE(drill.afterPrints, 1);
     }
@@ -476,7 +466,6 @@ private slots:
 
         QCOMPARE(dialogs->texts().last(), QStringLiteral("PDF ファイル %1 に書き込めません。").arg(pdf));
         QCOMPARE(dialogs->shown.last().icon, kit::Dialogs::Icon::Error);
-        QVERIFY(!drill.insatuf);
         QCOMPARE(drill.messageLine.text(), QStringLiteral("こたえをいれてね"));
         QCOMPARE(drill.afterPrints, 1);
         QVERIFY(!QFile::exists(pdf));

@@ -292,7 +292,7 @@ std::optional<Row> kakkotuki(kit::Random &random)
     return r;
 }
 
-std::optional<Row> kouho(int syurui, kit::Random &random)
+std::optional<Row> candidate(int syurui, kit::Random &random)
 {
     switch (syurui) {
     case 1: return tasizan(random);
@@ -309,7 +309,7 @@ std::optional<Row> kouho(int syurui, kit::Random &random)
 // Whether two rows count as the same problem. Kinds 1 to 4 compare the numbers
 // only: in kind 4 that keeps 5－3＋2 out of a set that has 5＋3－2. Kind 8 also
 // compares the bracket place.
-bool onajiMondai(int syurui, const Row &x, const Row &y)
+bool sameProblem(int syurui, const Row &x, const Row &y)
 {
     if (x.kou1 != y.kou1 || x.kou2 != y.kou2 || x.kou3 != y.kou3)
         return false;
@@ -331,12 +331,12 @@ MondaiTable sakumon(int syurui, kit::Random &random)
     // 284), so the redrawing always ends.
     for (int n = 1; n <= kRows; ++n) {
         for (;;) {
-            const std::optional<Row> r = kouho(syurui, random);
+            const std::optional<Row> r = candidate(syurui, random);
             if (!r)
                 continue;
             bool mae = false; // already in rows 1..n-1
             for (int i = 1; i < n && !mae; ++i)
-                mae = onajiMondai(syurui, *r, mondai[i]);
+                mae = sameProblem(syurui, *r, mondai[i]);
             if (mae)
                 continue;
             mondai[n] = *r;

@@ -3,6 +3,12 @@
 // writes down what it is asked to show.
 #include "kit/drill.h"
 #include "kit/error.h"
+#include "permo1/hantei.h"
+#include "permo3/bunsu.h"
+#include "permo4/tani.h"
+#include "permo5/wariai.h"
+#include "permo7/siki.h"
+#include "permo8/maketen.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -71,6 +77,8 @@ private slots:
     void hintShowsOnlyItsText();
     void invariants_data();
     void invariants();
+    void eachDrillsRules_data();
+    void eachDrillsRules();
 };
 
 // Several wrong answers to one problem cost one point; a shown answer costs it
@@ -286,6 +294,51 @@ void TestDrill::invariants()
     Drill drill(front, DrillRules{});
     drill.reset(state, counters);
     QCOMPARE(drill.invariantViolation().isEmpty(), holds);
+}
+
+// Each drill's own rules, as its core gives them: what the rate shows after
+// a first right answer, and what a missing feedback file leaves behind.
+void TestDrill::eachDrillsRules_data()
+{
+    QTest::addColumn<DrillRules>("rules");
+    QTest::addColumn<int>("rateAfterFirstRight");   // set of 10
+    QTest::addColumn<bool>("missedWithoutPicture");  // wrong, its picture missing
+    QTest::addColumn<bool>("neutralWithoutWrongPicture");
+    QTest::addColumn<bool>("neutralWithoutRightSound");
+    QTest::newRow("permo8") << permo8::kDrillRules << 10 << false << true << false;
+    QTest::newRow("permo7") << permo7::kDrillRules << 100 << true << true << false;
+    QTest::newRow("permo3") << permo3::kDrillRules << 100 << false << false << true;
+    QTest::newRow("permo5") << permo5::kDrillRules << 100 << true << false << true;
+    QTest::newRow("permo4") << permo4::kDrillRules << 100 << false << true << true;
+    QTest::newRow("permo1") << permo1::kDrillRules << 10 << true << true << true;
+}
+
+void TestDrill::eachDrillsRules()
+{
+    QFETCH(DrillRules, rules);
+    QFETCH(int, rateAfterFirstRight);
+    QFETCH(bool, missedWithoutPicture);
+    QFETCH(bool, neutralWithoutWrongPicture);
+    QFETCH(bool, neutralWithoutRightSound);
+    Recorder front;
+    Drill drill(front, rules);
+    drill.start(10);
+    drill.right(QStringLiteral("○"));
+    QCOMPARE(drill.seitoritu(), rateAfterFirstRight);
+
+    drill.next();
+    drill.showMascot();
+    front.missing = {kit::kWrongPicture};
+    QVERIFY_THROWS_EXCEPTION(kit::Error, drill.wrong(QStringLiteral("×")));
+    QCOMPARE(drill.ayamarif(), missedWithoutPicture);
+    QCOMPARE(drill.neutralShown(), neutralWithoutWrongPicture);
+
+    drill.next();
+    drill.showMascot();
+    front.missing = {kit::kRightSound};
+    QVERIFY_THROWS_EXCEPTION(kit::Error, drill.right(QStringLiteral("○")));
+    QCOMPARE(drill.neutralShown(), neutralWithoutRightSound);
+    QCOMPARE(drill.seikaisu(), 1); // stopped before the counters
 }
 
 QTEST_GUILESS_MAIN(TestDrill)

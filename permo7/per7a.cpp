@@ -146,7 +146,7 @@ void TForm1::hyoji(int n)
     const qint32 bango = session.mondaibango();
     Edit3->setText(QString::number(session.mondaimax()));
     Edit4->setText(QString::number(bango));
-    Edit5->setText(bango < 2 ? QStringLiteral("0") : QString::number(kit::rate(session.seikaisu(), bango - 1)));
+    Edit5->setText(QString::number(permo7::rateBeforeProblem(session.seikaisu(), bango)));
     Edit1->setText(permo7::siki(mondai, n));
     Edit2->setFocus();
     kit::emptyBox(Edit2);

@@ -58,6 +58,13 @@ bool hantei(QStringView nyuryoku, qint32 kotae);
 // costs the first try.
 inline const kit::DrillRules kDrillRules{.missBeforeFeedback = true};
 
+// The rate shown with problem bango: over the problems done before it, 0 on
+// the first.
+inline qint32 rateBeforeProblem(qint32 seikaisu, qint32 bango)
+{
+    return bango < 2 ? 0 : kit::rate(seikaisu, bango - 1);
+}
+
 // A set is 100 problems unless a count was chosen.
 inline constexpr qint32 kUsualCount = 100;
 

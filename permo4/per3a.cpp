@@ -289,8 +289,8 @@ void TForm1::BitBtn1Click()
     // screen follows the sheets: each problem shows as the next one the
     // moment it is made, so the problem number runs on past the set.
     r.makeProblem = [this](int slot) {
-        printed.at(slot - 1) = permo4::sakumon(syurui, seisudake, random);
-        mondai = printed.at(slot - 1);
+        printed.at(slot) = permo4::sakumon(syurui, seisudake, random);
+        mondai = printed.at(slot);
         hyoji();
     };
     r.rows = 10;
@@ -303,7 +303,7 @@ void TForm1::BitBtn1Click()
     // numbers stand aligned before their units.
     r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32,
                         bool answers) {
-        canvas.textOut(g.M, g.U * (slot + 1), permo4::sheetLine(printed.at(slot - 1), answers));
+        canvas.textOut(g.M, g.U * (slot + 1), permo4::sheetLine(printed.at(slot), answers));
     };
     // Printed, declined or failed, the drill starts afresh as by the start
     // button, with the kind and setting as they were chosen: printing ran the

@@ -21,6 +21,9 @@
 
 namespace permo4 {
 
+// The problems of the page being printed, slots 1..10 (0 unused).
+using PrintedPage = std::array<permo4::Mondai, 11>;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -58,13 +61,13 @@ public:
 
     // For tests and benchmarks: the session, the kind and the integer-only
     // setting chosen, the problem on the screen (a test may set it to reach a
-    // case) and the problems of the page being printed (slot s in element
-    // s - 1).
+    // case) and the problems of the page being printed (slots 1..10; 0 is
+    // unused).
     const kit::Drill &drill() const { return session; }
     qint32 kind() const { return syurui; }
     bool integersOnly() const { return seisudake; }
     permo4::Mondai &problems() { return mondai; }
-    const std::array<permo4::Mondai, 10> &printedProblems() const { return printed; }
+    const PrintedPage &printedProblems() const { return printed; }
 
 private:
     // Event handlers.
@@ -88,7 +91,7 @@ private:
     permo4::Mondai mondai; // the problem on the screen
     qint32 syurui = 0;
     bool seisudake = false;
-    std::array<permo4::Mondai, 10> printed{}; // the page being printed
+    PrintedPage printed{}; // the page being printed
     kit::Random random;
     kit::EnterGate keyupf;
     kit::WidgetFrontEnd frontEnd;

@@ -65,9 +65,9 @@ class TestPermo4 : public QObject, DrillWindow<permo4::TForm1> {
 
     // Prints with the copies dialog answered and a recording canvas; the
     // problems of each page as they were when the page was printed.
-    QList<std::array<permo4::Mondai, 10>> print(RecordingCanvas &canvas, const char *copies)
+    QList<permo4::PrintedPage> print(RecordingCanvas &canvas, const char *copies)
     {
-        QList<std::array<permo4::Mondai, 10>> printed;
+        QList<permo4::PrintedPage> printed;
         canvas.onBeginDoc = [&] { printed.append(form->printedProblems()); };
         dialogs->onModal = enterNumber(QString::fromUtf8(copies));
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
@@ -544,7 +544,7 @@ private slots:
             QCOMPARE(page.texts.size(), 1 + filled);    // slots beyond 15 stay empty
             QCOMPARE(printed[p], printed[p - p % 3]);   // the same problems on each copy
             for (int s = 1; s <= filled; ++s) {
-                const permo4::Mondai &m = printed[p][s - 1];
+                const permo4::Mondai &m = printed[p][s];
                 QCOMPARE(page.textAt(200, 550 * (s + 1)), permo4::sheetLine(m, answers));
                 QVERIFY(m.kotaetani.startsWith(u"平方"_s));
                 QVERIFY2(!m.mondaimoji.contains(u'.') && !m.kotaemoji.contains(u'.'),
@@ -585,7 +585,7 @@ private slots:
             const int filled = p < 2 ? 10 : 2;
             QCOMPARE(canvas.pages[p].texts.size(), 1 + filled);
             for (int s = 1; s <= filled; ++s) {
-                const permo4::Mondai &m = printed[p][s - 1];
+                const permo4::Mondai &m = printed[p][s];
                 QVERIFY2(wariaiWholeNumbers(m), qPrintable(m.mondaimoji + u' ' + m.kotaemoji));
                 QCOMPARE(canvas.pages[p].textAt(200, 550 * (s + 1)), permo4::sheetLine(m, answers));
             }
@@ -612,8 +612,8 @@ private slots:
         canvas.onBeginDoc = [&] {
             numbers.append(form->Edit3->text());
             lines.append(form->Edit6->text());
-            QCOMPARE(form->Edit1->text(), form->printedProblems()[9].mondaimoji);
-            QCOMPARE(form->Edit5->text(), form->printedProblems()[9].kotaetani);
+            QCOMPARE(form->Edit1->text(), form->printedProblems()[10].mondaimoji);
+            QCOMPARE(form->Edit5->text(), form->printedProblems()[10].kotaetani);
         };
         dialogs->onModal = enterNumber(u"1"_s);
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);

@@ -91,7 +91,10 @@ inline const kit::DrillRules kDrillRules{
 
 // A set is 100 problems until a count is chosen, and never more.
 inline constexpr qint32 kUsualCount = 100;
-inline constexpr qint32 kMaxCount = 100;
+
+// The count from the number-entry dialog, at most the usual count. A dialog
+// closed before any number was ever entered gives 0, taken as it is.
+inline qint32 chosenCount(qint32 kazu) { return qMin(kazu, kUsualCount); }
 
 // The score at the end of a set: the rate over the problems met, the last
 // one included. That is the set's size, unless the count was changed in the

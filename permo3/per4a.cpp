@@ -425,7 +425,7 @@ void TForm1::CheckBox1Click()
     // The count applies from the next judgement; the counters go on.
     if (!session.countChosen()) {
         const qint32 kazu = kit::askNumber(1);
-        session.setCount(kazu > permo3::kMaxCount ? permo3::kMaxCount : kazu);
+        session.setCount(permo3::chosenCount(kazu));
         Edit17->setText(QString::number(session.mondaimax()));
         Edit7->setFocus();
         session.setCountChosen(true);

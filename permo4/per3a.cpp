@@ -251,11 +251,7 @@ void TForm1::Button2Click() { close(); }
 void TForm1::CheckBox1Click()
 {
     if (!session.countChosen()) {
-        // Taken as the dialog leaves it: closed by its close box before any
-        // number was ever entered, that is 0, and the first problem is the last.
-        qint32 n = kit::askNumber(1);
-        if (n > permo4::kUsualCount)
-            n = permo4::kUsualCount;
+        const qint32 n = permo4::chosenCount(kit::askNumber(1));
         session.setCount(n);
         Edit7->setText(QString::number(n));
         session.setCountChosen(true);

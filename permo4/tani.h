@@ -80,4 +80,9 @@ inline const kit::DrillRules kDrillRules{
 // A set is 100 problems unless a count was chosen, and never more.
 inline constexpr qint32 kUsualCount = 100;
 
+// The count from the number-entry dialog, at most the usual count. A dialog
+// closed before any number was ever entered gives 0, taken as it is:
+// the first problem is then the last.
+inline qint32 chosenCount(qint32 kazu) { return qMin(kazu, kUsualCount); }
+
 } // namespace permo4

@@ -524,10 +524,8 @@ void TForm1::RadioGroup1Click()
 void TForm1::CheckBox1Click()
 {
     if (!session.countChosen()) {
-        // The dialog closed by its close box leaves kazu as it was: 0 before
-        // any entry, which the count takes as it is. It holds at once, for the
-        // set under way too.
-        session.setCount(qMin(kit::askNumber(1), 100));
+        // The count holds at once, for the set under way too.
+        session.setCount(permo5::chosenCount(kit::askNumber(1)));
         Edit7->setText(QString::number(session.mondaimax()));
         session.setCountChosen(true);
     } else {

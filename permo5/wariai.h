@@ -101,4 +101,8 @@ inline const kit::DrillRules kDrillRules{
 // number stands at 100 too, the last problem of such a set.
 inline constexpr qint32 kUsualCount = 100;
 
+// The count from the number-entry dialog, at most the usual count. A dialog
+// closed before any number was ever entered gives 0, taken as it is.
+inline qint32 chosenCount(qint32 kazu) { return qMin(kazu, kUsualCount); }
+
 } // namespace permo5

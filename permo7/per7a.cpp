@@ -166,11 +166,7 @@ void TForm1::Button1Click()
 void TForm1::CheckBox1Click()
 {
     if (!session.countChosen()) {
-        qint32 n = kit::askNumber(1);
-        if (n <= 0) // the dialog was closed before any number was ever entered
-            n = 10;
-        if (n > 100)
-            n = 100;
+        const qint32 n = permo7::chosenCount(kit::askNumber(1));
         session.setCount(n); // at once, also in the middle of a set
         Edit3->setText(QString::number(n));
         session.setCountChosen(true);

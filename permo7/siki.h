@@ -68,6 +68,10 @@ inline qint32 rateBeforeProblem(qint32 seikaisu, qint32 bango)
 // A set is 100 problems unless a count was chosen.
 inline constexpr qint32 kUsualCount = 100;
 
+// The count from the number-entry dialog, at most the usual count. A dialog
+// closed before any number was ever entered (0) gives a set of 10.
+inline qint32 chosenCount(qint32 kazu) { return kazu <= 0 ? 10 : qMin(kazu, kUsualCount); }
+
 // The score at the end of a set: out of the problems of the set, or, should
 // the count have been lowered below the problems already done (finished),
 // out of those done, so that it never passes 100.

@@ -62,15 +62,21 @@ void Drill::neutralOff(DrillRules::NeutralOff when, DrillRules::NeutralOff now)
         m_neutral = false;
 }
 
-void Drill::right(const QString &text)
+void Drill::feedback(const QString &text, const QString &picture, const QString &sound,
+                     DrillRules::NeutralOff when)
 {
     using N = DrillRules::NeutralOff;
-    neutralOff(m_rules.rightNeutralOff, N::BeforeFeedback);
+    neutralOff(when, N::BeforeFeedback);
     m_frontEnd.showMessage(text);
-    m_frontEnd.showPicture(kRightPicture);
-    neutralOff(m_rules.rightNeutralOff, N::AfterPicture);
-    m_frontEnd.playSound(kRightSound);
+    m_frontEnd.showPicture(picture);
+    neutralOff(when, N::AfterPicture);
+    m_frontEnd.playSound(sound);
     m_neutral = false;
+}
+
+void Drill::right(const QString &text)
+{
+    feedback(text, kRightPicture, kRightSound, m_rules.rightNeutralOff);
     // The feedback is out; only now do the counters change.
     const bool firstTry = !m_c.ayamarif;
     if (firstTry)
@@ -82,18 +88,12 @@ void Drill::right(const QString &text)
 
 void Drill::wrong(const QString &text)
 {
-    using N = DrillRules::NeutralOff;
     const bool firstTry = !m_c.ayamarif;
     if (m_rules.missBeforeFeedback) {
         m_c.ayamarif = true;
         emit countersChanged();
     }
-    neutralOff(m_rules.wrongNeutralOff, N::BeforeFeedback);
-    m_frontEnd.showMessage(text);
-    m_frontEnd.showPicture(kWrongPicture);
-    neutralOff(m_rules.wrongNeutralOff, N::AfterPicture);
-    m_frontEnd.playSound(kWrongSound);
-    m_neutral = false;
+    feedback(text, kWrongPicture, kWrongSound, m_rules.wrongNeutralOff);
     m_c.ayamarif = true;
     m_c.seitoritu = rateNow();
     emit countersChanged();

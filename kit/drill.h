@@ -167,6 +167,10 @@ signals:
 private:
     void setState(State s);
     void neutralOff(DrillRules::NeutralOff when, DrillRules::NeutralOff now);
+    // Message, picture and sound of a judgement, the neutral flag coming down
+    // at the step `when` names (and in any case once the sound has started).
+    void feedback(const QString &text, const QString &picture, const QString &sound,
+                  DrillRules::NeutralOff when);
 
     DrillFrontEnd &m_frontEnd;
     DrillRules m_rules;

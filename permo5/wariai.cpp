@@ -123,7 +123,7 @@ RatioDigits ratioDigits(const Row &row)
 bool hantei(QStringView nyuryoku, double seikai) { return kit::yomu(nyuryoku) == seikai; }
 
 bool judgeDigits(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
-               double wari, double bu, double rin)
+                 double wari, double bu, double rin)
 {
     return kit::yomu(nyuryokuwari) * 100 + kit::yomu(nyuryokubu) * 10 + kit::yomu(nyuryokurin)
            == wari * 100 + bu * 10 + rin;

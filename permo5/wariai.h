@@ -81,7 +81,7 @@ bool hantei(QStringView nyuryoku, double seikai);
 // weighted total counts, 割 x 100 + 分 x 10 + 厘, worked in doubles, so
 // 2割15分0厘 is accepted for 3割5分0厘.
 bool judgeDigits(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
-               double wari, double bu, double rin);
+                 double wari, double bu, double rin);
 
 // The drill's rules. The rate divides by the number of the current problem,
 // counted before it advances (a right answer to problem 1 shows 100); a

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace kit {
 
 inline const QString kMascotPicture = QStringLiteral("mascot.bmp");
@@ -149,6 +151,18 @@ public:
     bool countChosen() const { return m_countChosen; }
     void setCountChosen(bool chosen) { m_countChosen = chosen; }
 
+    // What the window shows of the current problem, for the class records:
+    // the kind and options chosen, the problem as shown and the text typed.
+    // The window tells how to read them off its screen; the session only
+    // passes them on, at a judgement.
+    struct Shown {
+        QString kind;
+        QString problem;
+        QString typed;
+    };
+    void setDescribe(std::function<Shown()> describe) { m_describe = std::move(describe); }
+    Shown describe() const { return m_describe ? m_describe() : Shown{}; }
+
     // The score of the last set that ended (finish()).
     qint32 score() const { return m_score; }
 
@@ -179,6 +193,7 @@ private:
     bool m_neutral = true;
     bool m_countChosen = false;
     qint32 m_score = 0;
+    std::function<Shown()> m_describe;
 };
 
 } // namespace kit

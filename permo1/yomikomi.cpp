@@ -2,6 +2,7 @@
 
 #include "kit/error.h"
 #include "kit/numbers.h"
+#include "kit/text.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,6 +25,9 @@ namespace permo1 {
 
 namespace {
 
+using kit::Conversion;
+using kit::decodeCp932;
+
 // Bytes of a line kept for decoding. A character that takes one code page 932
 // byte takes at most three in UTF-8 (half-width kana), one that takes two at
 // most four, so kLineBytes code page 932 bytes come from at most 3 * kLineBytes
@@ -36,8 +40,6 @@ constexpr qsizetype kChunkBytes = 64 * 1024;
 const char kBom[] = "\xEF\xBB\xBF";
 constexpr qsizetype kBomBytes = 3;
 
-const char kReplacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
-
 [[noreturn]] void raiseReadError(const QString &name, const QString &reason)
 {
     if (name.isEmpty())
@@ -48,64 +50,6 @@ const char kReplacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
 [[noreturn]] void raiseTooLarge(const QString &name)
 {
     raiseReadError(name, u"問題ファイルにしては大きすぎます（1 MB まで）。"_s);
-}
-
-// A glibc iconv conversion, closed when it goes out of scope. glibc always has
-// CP932 (Qt's own codecs have none without ICU).
-class Conversion {
-public:
-    Conversion(const char *to, const char *from) : m_cd(iconv_open(to, from))
-    {
-        if (m_cd == invalid())
-            throw kit::Error(u"文字コード %1 から %2 への変換がありません。"_s.arg(QLatin1StringView(from),
-                                                                                     QLatin1StringView(to)));
-    }
-    ~Conversion() { iconv_close(m_cd); }
-    Conversion(const Conversion &) = delete;
-    Conversion &operator=(const Conversion &) = delete;
-
-    // Converts as much of in as it can into out, advancing both; false on an
-    // error, with errno set (EILSEQ, EINVAL or E2BIG).
-    bool convert(const char *&in, size_t &inLeft, char *&out, size_t &outLeft)
-    {
-        char *src = const_cast<char *>(in); // iconv's signature; it does not write the input
-        const bool ok = iconv(m_cd, &src, &inLeft, &out, &outLeft) != size_t(-1);
-        in = src;
-        return ok;
-    }
-
-    void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-    iconv_t m_cd;
-};
-
-QString decodeCp932(const QByteArray &bytes)
-{
-    Conversion cp932("UTF-8", "CP932");
-    // Every input byte gives at most three output bytes: a double-byte
-    // character at most three, a single byte (half-width kana) at most three,
-    // and an undecodable byte one U+FFFD of three.
-    QByteArray utf8(3 * bytes.size(), Qt::Uninitialized);
-    const char *in = bytes.constData();
-    size_t inLeft = size_t(bytes.size());
-    char *out = utf8.data();
-    size_t outLeft = size_t(utf8.size());
-    while (inLeft > 0 && !cp932.convert(in, inLeft, out, outLeft)) {
-        if ((errno != EILSEQ && errno != EINVAL) || outLeft < 3)
-            break; // E2BIG cannot happen with the room given; stop rather than loop
-        // A byte that starts no character here (or a lead byte at the end of
-        // the kept bytes): U+FFFD for it, then go on with the next byte.
-        std::memcpy(out, kReplacementUtf8, 3);
-        out += 3;
-        outLeft -= 3;
-        ++in;
-        --inLeft;
-        cp932.reset();
-    }
-    utf8.truncate(out - utf8.constData());
-    return QString::fromUtf8(utf8);
 }
 
 // Undecodable bytes become U+FFFD, a character cut short at the end of the

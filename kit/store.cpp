@@ -1,0 +1,484 @@
+#include "kit/store.h"
+
+#include "kit/text.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace kit::records {
+
+QString storeUrlFrom(const QStringList &arguments, const QString &configFile)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == "--store"_L1 && i + 1 < arguments.size())
+            return arguments[i + 1].trimmed();
+        if (a.startsWith("--store="_L1))
+            return a.mid(8).trimmed();
+    }
+    QFile config(configFile);
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    // A configuration file is a few lines; more is not one.
+    const QString text = QString::fromUtf8(config.read(64 * 1024));
+    for (const QString &raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'#'))
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed() == "store"_L1)
+            return line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+StoreAddress parseStoreUrl(const QString &url)
+{
+    StoreAddress a;
+    if (url.isEmpty()) {
+        a.error = u"きろくの保存先が指定されていません。"_s;
+        return a;
+    }
+    if (url.startsWith("postgresql://"_L1) || url.startsWith("postgres://"_L1)) {
+        a.engine = StoreAddress::Engine::PostgreSQL;
+        const QUrl u(url, QUrl::StrictMode);
+        if (!u.isValid()) {
+            a.error = u"保存先の URL が読めません: %1"_s.arg(u.errorString());
+            return a;
+        }
+        a.host = u.host(QUrl::FullyDecoded);
+        a.port = u.port(-1);
+        a.user = u.userName(QUrl::FullyDecoded);
+        a.password = u.password(QUrl::FullyDecoded);
+        a.database = u.path(QUrl::FullyDecoded).mid(1);
+        QStringList options;
+        for (const auto &[key, value] : QUrlQuery(u).queryItems(QUrl::FullyDecoded)) {
+            if (key == "host"_L1)
+                a.host = value; // a Unix socket folder
+            else if (key == "port"_L1)
+                a.port = value.toInt();
+            else if (key == "user"_L1)
+                a.user = value;
+            else if (key == "password"_L1)
+                a.password = value;
+            else if (key == "dbname"_L1)
+                a.database = value;
+            else if (!key.contains(u';') && !value.contains(u';'))
+                options << key + u'=' + value;
+        }
+        // A server that does not answer must not hold the sender for long.
+        if (!std::any_of(options.cbegin(), options.cend(),
+                         [](const QString &o) { return o.startsWith("connect_timeout="_L1); }))
+            options << u"connect_timeout=5"_s;
+        a.options = options.join(u';');
+        if (a.database.isEmpty())
+            a.error = u"保存先の URL にデータベース名がありません: %1"_s.arg(url);
+        return a;
+    }
+    QString path = url;
+    if (path.startsWith("sqlite://"_L1))
+        path = path.mid(9);
+    else if (path.startsWith("sqlite:"_L1))
+        path = path.mid(7);
+    else if (path.startsWith("file:"_L1))
+        path = QUrl(path).toLocalFile();
+    else if (QRegularExpression(u"^[a-z][a-z0-9+.-]*://"_s).match(path).hasMatch()) {
+        a.error = u"この種類の保存先は使えません: %1（ファイルか postgresql:// です）"_s.arg(url);
+        return a;
+    }
+    if (path.isEmpty()) {
+        a.error = u"保存先のファイル名がありません。"_s;
+        return a;
+    }
+    a.path = QFileInfo(path).absoluteFilePath();
+    return a;
+}
+
+QString classOfFile(const QString &fileName)
+{
+    return QFileInfo(fileName).completeBaseName();
+}
+
+QList<Child> parseClassList(const QByteArray &bytes, const QString &klass, QStringList *problems)
+{
+    static const QRegularExpression line(u"^\\s*([0-9０-９]+)[\\s,、，\\t]*(.*)$"_s);
+    QList<Child> children;
+    const QStringList lines = decodeTeachersText(bytes).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString text = lines[i];
+        text.remove(u'\r');
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
+            continue;
+        const QRegularExpressionMatch m = line.match(trimmed);
+        bool ok = false;
+        const int number = m.hasMatch() ? m.captured(1).normalized(QString::NormalizationForm_KC).toInt(&ok) : 0;
+        if (!ok || number <= 0) {
+            if (problems)
+                *problems << u"%1 行目: %2"_s.arg(i + 1).arg(trimmed);
+            continue;
+        }
+        children.append({klass, number, m.captured(2).trimmed()});
+    }
+    return children;
+}
+
+QStringList columnsOf(const QString &table)
+{
+    if (table == "answers"_L1)
+        return {u"id"_s, u"set_id"_s, u"answered_at"_s, u"machine"_s, u"program"_s, u"class_name"_s,
+                u"child_number"_s, u"child_name"_s, u"kind"_s, u"problem_number"_s, u"problem"_s,
+                u"typed"_s, u"judgement"_s, u"first_try"_s, u"ms"_s};
+    if (table == "sets"_L1)
+        return {u"id"_s, u"machine"_s, u"program"_s, u"class_name"_s, u"child_number"_s,
+                u"child_name"_s, u"kind"_s, u"started_at"_s, u"ended_at"_s, u"problem_count"_s,
+                u"first_try_right"_s, u"score"_s, u"answers_shown"_s};
+    if (table == "prints"_L1)
+        return {u"id"_s, u"printed_at"_s, u"machine"_s, u"program"_s, u"kind"_s,
+                u"problem_count"_s, u"copies"_s};
+    return {};
+}
+
+QStringList schemaStep(int version, StoreAddress::Engine engine)
+{
+    const bool pg = engine == StoreAddress::Engine::PostgreSQL;
+    switch (version) {
+    case 1: {
+        // Times are UTC in ISO 8601 with milliseconds ("2026-12-13T10:00:00.000Z"),
+        // the same text in both engines, and in order when sorted.
+        QStringList s = {
+            u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
+            u"INSERT INTO schema_version (version) VALUES (0)"_s,
+            u"CREATE TABLE children (class_name TEXT NOT NULL, child_number INTEGER NOT NULL, "
+            "child_name TEXT NOT NULL, PRIMARY KEY (class_name, child_number))"_s,
+            u"CREATE TABLE answers (id TEXT PRIMARY KEY, set_id TEXT, answered_at TEXT NOT NULL, "
+            "machine TEXT, program TEXT NOT NULL, class_name TEXT, child_number INTEGER, child_name TEXT, "
+            "kind TEXT, problem_number INTEGER, problem TEXT, typed TEXT, judgement TEXT NOT NULL, "
+            "first_try INTEGER NOT NULL, ms INTEGER)"_s,
+            u"CREATE TABLE sets (id TEXT PRIMARY KEY, machine TEXT, program TEXT NOT NULL, "
+            "class_name TEXT, child_number INTEGER, child_name TEXT, kind TEXT, started_at TEXT NOT NULL, "
+            "ended_at TEXT NOT NULL, problem_count INTEGER, first_try_right INTEGER, score INTEGER, "
+            "answers_shown INTEGER)"_s,
+            u"CREATE TABLE prints (id TEXT PRIMARY KEY, printed_at TEXT NOT NULL, machine TEXT, "
+            "program TEXT NOT NULL, kind TEXT, problem_count INTEGER, copies INTEGER)"_s,
+        };
+        if (pg)
+            // The drills' role may add records and read the class list, nothing more.
+            s << u"DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'permo_drill') THEN "
+                 "GRANT SELECT ON schema_version, children TO permo_drill; "
+                 "GRANT INSERT ON answers, sets, prints TO permo_drill; END IF; END $$"_s;
+        return s;
+    }
+    case 2:
+        // What the teacher's view looks up: one child's records over time.
+        return {u"CREATE INDEX answers_by_child ON answers (class_name, child_number, answered_at)"_s,
+                u"CREATE INDEX sets_by_child ON sets (class_name, child_number, ended_at)"_s};
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+QAtomicInt connections;
+
+// Creates the SQLite file readable and writable by its owner and group only
+// (the journal files SQLite makes take the same rights). The folder must be
+// there already: a network folder that is gone must not come back as a local one.
+bool createPrivateFile(const QString &path, QString *why)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    const QFileInfo info(path);
+    if (!info.dir().exists()) {
+        *why = u"フォルダ %1 がありません。"_s.arg(info.dir().path());
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0660);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return true; // another machine made it first
+        *why = qt_error_string(errno);
+        return false;
+    }
+    ::fchmod(fd, 0660); // whatever the umask took away
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+Store::Store(const QString &url, Role role)
+    : m_address(parseStoreUrl(url)), m_role(role),
+      m_connection(u"permo-store-%1"_s.arg(connections.fetchAndAddRelaxed(1)))
+{
+}
+
+Store::~Store()
+{
+    close();
+}
+
+QSqlDatabase Store::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void Store::close()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    if (m_status == Status::Open)
+        m_status = Status::Closed;
+}
+
+void Store::fail(const QString &what, const QString &why)
+{
+    m_error = why.isEmpty() ? what : what + u' ' + why;
+    if (m_status != Status::Refused)
+        m_status = Status::Unreachable;
+}
+
+bool Store::query(const QString &sql)
+{
+    QSqlQuery q(database());
+    if (q.exec(sql))
+        return true;
+    fail(u"保存先に書けません。"_s, q.lastError().text());
+    return false;
+}
+
+Store::Status Store::open()
+{
+    close();
+    m_status = Status::Closed;
+    m_error.clear();
+    if (!m_address.valid()) {
+        fail(m_address.error, {});
+        return m_status;
+    }
+    const bool sqlite = m_address.engine == StoreAddress::Engine::SQLite;
+    QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? u"QSQLITE"_s : u"QPSQL"_s, m_connection);
+    if (!db.isValid()) {
+        fail(u"データベースのドライバがありません。"_s, db.lastError().text());
+        return m_status;
+    }
+    if (sqlite) {
+        QString why;
+        if (!createPrivateFile(m_address.path, &why)) {
+            fail(u"保存先のファイル %1 を作れません。"_s.arg(m_address.path), why);
+            return m_status;
+        }
+        db.setDatabaseName(m_address.path);
+        // Many machines may write one file: wait for each other's locks a while.
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    } else {
+        db.setDatabaseName(m_address.database);
+        if (!m_address.host.isEmpty())
+            db.setHostName(m_address.host);
+        if (m_address.port > 0)
+            db.setPort(m_address.port);
+        if (!m_address.user.isEmpty())
+            db.setUserName(m_address.user);
+        if (!m_address.password.isEmpty())
+            db.setPassword(m_address.password);
+        db.setConnectOptions(m_address.options);
+    }
+    if (!db.open()) {
+        fail(u"保存先につながりません。"_s, db.lastError().text());
+        return m_status;
+    }
+
+    const int v = version();
+    if (v < 0)
+        return m_status;
+    if (v > kSchemaVersion) {
+        m_status = Status::Refused;
+        m_error = u"このきろくの保存先は、新しい版のプログラム（版 %1）で作られています。"
+                  "このプログラムは版 %2 までしか書けません。プログラムを新しくしてください。"_s
+                      .arg(v)
+                      .arg(kSchemaVersion);
+        return m_status;
+    }
+    if (v < kSchemaVersion && !migrate(v))
+        return m_status;
+    m_status = Status::Open;
+    return m_status;
+}
+
+int Store::version()
+{
+    QSqlDatabase db = database();
+    if (!db.tables().contains(u"schema_version"_s)) {
+        if (db.lastError().isValid()) {
+            fail(u"保存先を読めません。"_s, db.lastError().text());
+            return -1;
+        }
+        return 0;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT max(version) FROM schema_version"_s) || !q.next()) {
+        fail(u"保存先の版を読めません。"_s, q.lastError().text());
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+bool Store::migrate(int from)
+{
+    const bool sqlite = m_address.engine == StoreAddress::Engine::SQLite;
+    // One machine upgrades at a time; the others find it done.
+    if (!query(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s))
+        return false;
+    if (!sqlite && !query(u"SELECT pg_advisory_xact_lock(7458110)"_s)) {
+        query(u"ROLLBACK"_s);
+        return false;
+    }
+    int v = version();
+    if (v < 0) {
+        query(u"ROLLBACK"_s);
+        return false;
+    }
+    if (v != from && v > kSchemaVersion) {
+        query(u"ROLLBACK"_s);
+        return open() == Status::Open;
+    }
+    for (++v; v <= kSchemaVersion; ++v) {
+        for (const QString &sql : schemaStep(v, m_address.engine)) {
+            if (!query(sql)) {
+                const QString error = m_error;
+                QSqlQuery(database()).exec(u"ROLLBACK"_s);
+                m_error = u"保存先の版を %1 にできません。"_s.arg(v) + u' ' + error;
+                return false;
+            }
+        }
+        if (!query(u"UPDATE schema_version SET version = %1"_s.arg(v))) {
+            query(u"ROLLBACK"_s);
+            return false;
+        }
+    }
+    return query(u"COMMIT"_s);
+}
+
+bool Store::add(const QList<QJsonObject> &records)
+{
+    if (m_status != Status::Open)
+        return false;
+    const bool sqlite = m_address.engine == StoreAddress::Engine::SQLite;
+    QSqlDatabase db = database();
+    if (!query(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s))
+        return false;
+    QHash<QString, QSqlQuery> inserts;
+    for (const QJsonObject &record : records) {
+        const QString table = record.value("table"_L1).toString();
+        const QStringList columns = columnsOf(table);
+        if (columns.isEmpty() || record.value("id"_L1).toString().isEmpty())
+            continue; // not a record of ours: nothing to keep
+        auto it = inserts.find(table);
+        if (it == inserts.end()) {
+            QSqlQuery q(db);
+            QStringList marks(columns.size(), u"?"_s);
+            if (!q.prepare(u"INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (id) DO NOTHING"_s.arg(
+                    table, columns.join(u','), marks.join(u',')))) {
+                fail(u"保存先に書けません。"_s, q.lastError().text());
+                QSqlQuery(db).exec(u"ROLLBACK"_s);
+                return false;
+            }
+            it = inserts.insert(table, q);
+        }
+        QSqlQuery &q = it.value();
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QJsonValue v = record.value(columns[i]);
+            QVariant value;
+            if (v.isString())
+                value = v.toString();
+            else if (v.isBool())
+                value = int(v.toBool());
+            else if (v.isDouble())
+                value = qint64(v.toDouble());
+            else
+                value = QVariant(QMetaType::fromType<QString>()); // NULL
+            q.bindValue(int(i), value);
+        }
+        if (!q.exec()) {
+            fail(u"保存先に書けません。"_s, q.lastError().text());
+            inserts.clear();
+            QSqlQuery(db).exec(u"ROLLBACK"_s);
+            return false;
+        }
+    }
+    inserts.clear();
+    if (!query(u"COMMIT"_s)) {
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+        return false;
+    }
+    return true;
+}
+
+QList<Child> Store::classList(bool *ok)
+{
+    QList<Child> children;
+    QSqlQuery q(database());
+    const bool done = m_status == Status::Open &&
+                      q.exec(u"SELECT class_name, child_number, child_name FROM children "
+                             "ORDER BY class_name, child_number"_s);
+    if (done)
+        while (q.next())
+            children.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString()});
+    else if (m_status == Status::Open)
+        fail(u"クラスの名簿を読めません。"_s, q.lastError().text());
+    if (ok)
+        *ok = done;
+    return children;
+}
+
+bool Store::importClass(const QString &klass, const QList<Child> &children)
+{
+    if (m_status != Status::Open)
+        return false;
+    const bool sqlite = m_address.engine == StoreAddress::Engine::SQLite;
+    QSqlDatabase db = database();
+    if (!query(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s))
+        return false;
+    QSqlQuery del(db);
+    del.prepare(u"DELETE FROM children WHERE class_name = ?"_s);
+    del.addBindValue(klass);
+    bool ok = del.exec();
+    QSqlQuery ins(db);
+    ok = ok && ins.prepare(u"INSERT INTO children (class_name, child_number, child_name) VALUES (?, ?, ?) "
+                           "ON CONFLICT (class_name, child_number) DO UPDATE SET child_name = excluded.child_name"_s);
+    for (const Child &c : children) {
+        if (!ok)
+            break;
+        ins.bindValue(0, klass);
+        ins.bindValue(1, c.number);
+        ins.bindValue(2, c.name.isNull() ? u""_s : c.name); // an empty name is a name, not NULL
+        ok = ins.exec();
+    }
+    if (!ok) {
+        fail(u"名簿を書けません。"_s, (del.lastError().isValid() ? del : ins).lastError().text());
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+        return false;
+    }
+    return query(u"COMMIT"_s);
+}
+
+} // namespace kit::records

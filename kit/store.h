@@ -1,0 +1,122 @@
+#pragma once
+// The class record store: where it is (a URL), what it holds (the schema and
+// its versions) and the few queries the drills and the teacher's view run on
+// it, through Qt SQL's own drivers (QSQLITE for a file, QPSQL for a server).
+// Records are off unless a store is named; nothing here writes a file then.
+#include <QJsonObject>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace kit::records {
+
+// The system-wide configuration an administrator writes once; the programs
+// only read it. One line "store=URL" names the store (lines starting with #
+// are comments).
+inline const QString kSystemConfig = QStringLiteral("/etc/permo/records.conf");
+
+// The schema this program writes. A store of a lower version is upgraded, one
+// of a higher version is refused.
+inline constexpr int kSchemaVersion = 2;
+
+// The store named by "--store URL" or "--store=URL" among the arguments, else
+// by the configuration file, else empty (records off).
+QString storeUrlFrom(const QStringList &arguments, const QString &configFile = kSystemConfig);
+
+// A store URL taken apart: a file path (SQLite) or
+// postgresql://user:password@host:port/database?host=/socket/folder&...
+struct StoreAddress {
+    enum class Engine { SQLite, PostgreSQL };
+    Engine engine = Engine::SQLite;
+    QString path;      // SQLite: the database file
+    QString host;      // PostgreSQL: a host name or a socket folder
+    int port = -1;
+    QString user;
+    QString password;
+    QString database;
+    QString options;   // further libpq connection options, "k=v;k=v"
+    QString error;     // why the URL is unusable; empty when it is usable
+    bool valid() const { return error.isEmpty(); }
+};
+StoreAddress parseStoreUrl(const QString &url);
+
+// One child of a class list.
+struct Child {
+    QString klass;   // the class, as the list's file name gives it ("3-1")
+    int number = 0;  // attendance number
+    QString name;
+    bool operator==(const Child &) const = default;
+};
+
+// A class list: one child a line, "number name" (separated by a comma, a tab
+// or spaces, full-width ones included). UTF-8 (with or without its byte-order
+// mark) or code page 932, told apart as problem files are. Lines that are
+// empty or start with # are skipped; a line with no number before its name is
+// reported in `problems` (line number and text) and skipped.
+QList<Child> parseClassList(const QByteArray &bytes, const QString &klass, QStringList *problems);
+// The class a list file stands for: its base name ("3-1.txt" → "3-1").
+QString classOfFile(const QString &fileName);
+
+// What a record is, and the columns of its table, in order. A record is a
+// JSON object with "table" and these columns; the id is its primary key, so a
+// record delivered twice is stored once.
+QStringList columnsOf(const QString &table);
+inline const QStringList kRecordTables = {QStringLiteral("answers"), QStringLiteral("sets"),
+                                          QStringLiteral("prints")};
+
+// One connection to the store, used from one thread.
+class Store {
+public:
+    // Drills add records and read the class list; the teacher's view reads
+    // everything and writes class lists.
+    enum class Role { Drill, Teacher };
+    enum class Status { Closed, Open, Unreachable, Refused };
+
+    Store(const QString &url, Role role);
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // Connects and brings the schema to this version: an empty store gets the
+    // tables, an older one is upgraded, a newer one is refused (Refused, with a
+    // message for the teacher). A SQLite file is created readable and
+    // writable by its owner and group only. Unreachable when the store does
+    // not answer (server down, folder gone or read-only, file locked).
+    Status open();
+    Status status() const { return m_status; }
+    QString error() const { return m_error; }
+    void close();
+    QSqlDatabase database() const;
+    const StoreAddress &address() const { return m_address; }
+
+    // Adds records in one transaction; a record whose id is already there is
+    // left as it is. False (and nothing added) when the store fails.
+    bool add(const QList<QJsonObject> &records);
+
+    // Every child of every class, by class and number.
+    QList<Child> classList(bool *ok = nullptr);
+    // Replaces the children of `klass` with `children` (teacher). Records keep
+    // the names they were written with.
+    bool importClass(const QString &klass, const QList<Child> &children);
+
+    // The version written in the store (0 for an empty one); -1 when unread.
+    int version();
+
+private:
+    bool query(const QString &sql);
+    bool migrate(int from);
+    void fail(const QString &what, const QString &why);
+
+    StoreAddress m_address;
+    Role m_role;
+    QString m_connection;
+    Status m_status = Status::Closed;
+    QString m_error;
+};
+
+// The schema, step by step: step k brings a store from version k-1 to k.
+// Exposed so that a test can build a store of an older version.
+QStringList schemaStep(int version, StoreAddress::Engine engine);
+
+} // namespace kit::records

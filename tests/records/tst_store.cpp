@@ -1,0 +1,359 @@
+// The class record store on SQLite, the spool and its sender, and what a
+// drill session records.
+#include "kit/drill.h"
+#include "kit/drillrecords.h"
+#include "kit/recorder.h"
+#include "kit/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace kit::records;
+
+namespace {
+
+// Counts rows of a table, or of those matching `where`, in a SQLite file.
+int rows(const QString &file, const QString &table, const QString &where = {})
+{
+    Store store(file, Store::Role::Teacher);
+    if (store.open() != Store::Status::Open)
+        return -1;
+    QSqlQuery q(store.database());
+    if (!q.exec(u"SELECT count(*), count(DISTINCT id) FROM "_s + table + (where.isEmpty() ? QString() : u" WHERE "_s + where)) || !q.next())
+        return -1;
+    if (q.value(0) != q.value(1))
+        return -2; // a record stored twice
+    return q.value(0).toInt();
+}
+
+QJsonObject answer(int n)
+{
+    return {{"table"_L1, u"answers"_s}, {"answered_at"_L1, u"2026-12-13T10:00:00.000Z"_s},
+            {"program"_L1, u"permo8"_s}, {"problem_number"_L1, n}, {"judgement"_L1, u"right"_s},
+            {"first_try"_L1, true}, {"ms"_L1, 1200}};
+}
+
+class NoFrontEnd : public kit::DrillFrontEnd {
+public:
+    void showMessage(const QString &) override {}
+    void showPicture(const QString &) override {}
+    void playSound(const QString &) override {}
+};
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+private slots:
+    void storeUrls_data();
+    void storeUrls();
+    void storeNamedOnTheCommandLineOrInTheConfiguration();
+    void classLists_data();
+    void classLists();
+    void namesOfEveryKindGoInAndComeBackAsTheyWere();
+    void sqliteFileIsForItsOwnerAndGroupOnly();
+    void olderStoreIsUpgradedAndNewerRefused();
+    void recordsWaitForTheStoreAndArriveOnce();
+    void spoolOutlivesTheProgram();
+    void damagedSpoolIsReadAsFarAsItGoes();
+    void sessionRecordsAnswersAndSets();
+};
+
+void TestStore::storeUrls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("postgres");
+    QTest::addColumn<QString>("where"); // path, or host|port|user|password|database
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("absolute path") << u"/srv/kiroku/permo.sqlite"_s << false << u"/srv/kiroku/permo.sqlite"_s << true;
+    QTest::newRow("sqlite scheme") << u"sqlite:///srv/k.db"_s << false << u"/srv/k.db"_s << true;
+    QTest::newRow("file url") << u"file:///srv/k%20a.db"_s << false << u"/srv/k a.db"_s << true;
+    QTest::newRow("server") << u"postgresql://permo_drill:p%40ss@db.school:5433/permo"_s << true
+                            << u"db.school|5433|permo_drill|p@ss|permo"_s << true;
+    QTest::newRow("socket folder") << u"postgresql:///permo?host=/run/pg&user=t"_s << true << u"/run/pg|-1|t||permo"_s << true;
+    QTest::newRow("no database") << u"postgresql://db.school/"_s << true << u"db.school|-1|||"_s << false;
+    QTest::newRow("other engine") << u"mysql://db/permo"_s << false << QString() << false;
+    QTest::newRow("empty") << QString() << false << QString() << false;
+}
+
+void TestStore::storeUrls()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, postgres);
+    QFETCH(QString, where);
+    QFETCH(bool, valid);
+    const StoreAddress a = parseStoreUrl(url);
+    QCOMPARE(a.valid(), valid);
+    if (!valid && where.isEmpty())
+        return;
+    QCOMPARE(a.engine == StoreAddress::Engine::PostgreSQL, postgres);
+    if (postgres) {
+        QCOMPARE(u"%1|%2|%3|%4|%5"_s.arg(a.host).arg(a.port).arg(a.user, a.password, a.database), where);
+        QVERIFY(a.options.contains("connect_timeout="_L1));
+    } else {
+        QCOMPARE(a.path, where);
+    }
+}
+
+void TestStore::storeNamedOnTheCommandLineOrInTheConfiguration()
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"records.conf"_s);
+    QFile f(config);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("# set by the administrator\nstore = postgresql://server/permo\n");
+    f.close();
+    QCOMPARE(storeUrlFrom({u"permo8"_s}, config), u"postgresql://server/permo"_s);
+    QCOMPARE(storeUrlFrom({u"permo8"_s, u"--store"_s, u"/tmp/a.db"_s}, config), u"/tmp/a.db"_s);
+    QCOMPARE(storeUrlFrom({u"permo8"_s, u"--store=/tmp/b.db"_s}, config), u"/tmp/b.db"_s);
+    QCOMPARE(storeUrlFrom({u"permo8"_s}, dir.filePath(u"none.conf"_s)), QString());
+}
+
+void TestStore::classLists_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("children"); // "number:name"
+    QTest::addColumn<int>("problems");
+    QTest::newRow("utf-8, spaces and tabs")
+        << u"1 あおき　はな\n2\tいとう　けん\r\n\n# メモ\n"_s.toUtf8() << QStringList{u"1:あおき　はな"_s, u"2:いとう　けん"_s} << 0;
+    QTest::newRow("byte-order mark, commas, full-width")
+        << (QByteArray("\xEF\xBB\xBF") + u"１２，うえだ\n3,Ｅｍｍａ\n"_s.toUtf8())
+        << QStringList{u"12:うえだ"_s, u"3:Ｅｍｍａ"_s} << 0;
+    // "1 あい" in code page 932.
+    QTest::newRow("code page 932") << QByteArray("1 \x82\xa0\x82\xa2\n") << QStringList{u"1:あい"_s} << 0;
+    QTest::newRow("no number, empty name")
+        << u"なまえだけ\n4\n"_s.toUtf8() << QStringList{u"4:"_s} << 1;
+}
+
+void TestStore::classLists()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, children);
+    QFETCH(int, problems);
+    QStringList found;
+    QStringList reported;
+    for (const Child &c : parseClassList(bytes, u"3-1"_s, &reported)) {
+        QCOMPARE(c.klass, u"3-1"_s);
+        found << u"%1:%2"_s.arg(c.number).arg(c.name);
+    }
+    QCOMPARE(found, children);
+    QCOMPARE(reported.size(), problems);
+}
+
+void TestStore::namesOfEveryKindGoInAndComeBackAsTheyWere()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"k.sqlite"_s);
+    const QList<Child> children = {
+        {u"3-1"_s, 1, u"O'Brien \"Bobby\""_s},
+        {u"3-1"_s, 2, u"x'); DROP TABLE children; --"_s},
+        {u"3-1"_s, 3, u"a;b;c"_s},
+        {u"3-1"_s, 4, QString()},
+        {u"3-1"_s, 5, QString(5000, u'長')},
+        {u"3-1"_s, 6, u"Ахмед Ἀλέξανδρος محمد אברהם देवी 王小明 김민준 สมชาย ሰላም ქეთი Ա"_s},
+        {u"3-1"_s, 7, u"🙂 e\u0301 \\ % _ \t"_s},
+    };
+    {
+        Store store(file, Store::Role::Teacher);
+        QCOMPARE(store.open(), Store::Status::Open);
+        QVERIFY2(store.importClass(u"3-1"_s, children), qPrintable(store.error()));
+        QVERIFY(store.importClass(u"x'; DELETE FROM children; --"_s, {{u"x'; DELETE FROM children; --"_s, 1, u"y"_s}}));
+    }
+    Store store(file, Store::Role::Drill);
+    QCOMPARE(store.open(), Store::Status::Open);
+    bool ok = false;
+    QList<Child> back = store.classList(&ok);
+    QVERIFY(ok);
+    QCOMPARE(back.size(), children.size() + 1);
+    QCOMPARE(back.mid(0, children.size()), children);
+    QCOMPARE(back.last().klass, u"x'; DELETE FROM children; --"_s);
+    // A class imported again replaces its children only.
+    QVERIFY(store.importClass(u"3-1"_s, {{u"3-1"_s, 9, u"new"_s}}));
+    QCOMPARE(store.classList().size(), 2);
+}
+
+void TestStore::sqliteFileIsForItsOwnerAndGroupOnly()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"k.sqlite"_s);
+    const mode_t old = ::umask(0);
+    {
+        Store store(file, Store::Role::Drill);
+        QCOMPARE(store.open(), Store::Status::Open);
+        QVERIFY(store.add({answer(1)}));
+    }
+    ::umask(old);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0660));
+    // A folder that is not there is not made: the store is unreachable.
+    Store gone(dir.filePath(u"gone/k.sqlite"_s), Store::Role::Drill);
+    QCOMPARE(gone.open(), Store::Status::Unreachable);
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"gone"_s)));
+}
+
+void TestStore::olderStoreIsUpgradedAndNewerRefused()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"old.sqlite"_s);
+    {
+        // A store as the first version wrote it, with one answer in it.
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"old"_s);
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &sql : schemaStep(1, StoreAddress::Engine::SQLite))
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        QVERIFY(q.exec(u"UPDATE schema_version SET version = 1"_s));
+        QVERIFY(q.exec(u"INSERT INTO answers (id, answered_at, program, judgement, first_try) "
+                       "VALUES ('a1', '2026-04-01T00:00:00.000Z', 'permo7', 'wrong', 1)"_s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"old"_s);
+    {
+        Store store(file, Store::Role::Drill);
+        QCOMPARE(store.open(), Store::Status::Open);
+        QCOMPARE(store.version(), kSchemaVersion);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'answers_by_child'"_s));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY(q.exec(u"UPDATE schema_version SET version = %1"_s.arg(kSchemaVersion + 1)));
+    }
+    QCOMPARE(rows(file, u"answers"_s), -1); // the teacher's view is refused too
+    Store store(file, Store::Role::Drill);
+    QCOMPARE(store.open(), Store::Status::Refused);
+    QVERIFY2(store.error().contains(u"新しい版"_s), qPrintable(store.error()));
+    QVERIFY(!store.add({answer(2)}));
+
+    // The drill goes on; its records wait in the spool for a program that can write there.
+    QTemporaryDir spool;
+    Recorder recorder(file, spool.path());
+    recorder.setRetryLimits(20, 50);
+    recorder.add(answer(3));
+    QVERIFY(!recorder.waitDelivered(300));
+    QCOMPARE(recorder.status(), Store::Status::Refused);
+    QCOMPARE(recorder.waiting(), 1);
+}
+
+void TestStore::recordsWaitForTheStoreAndArriveOnce()
+{
+    QTemporaryDir dir;
+    QTemporaryDir spool;
+    const QString folder = dir.filePath(u"class"_s);
+    const QString file = folder + u"/k.sqlite"_s;
+    Recorder recorder(file, spool.path());
+    recorder.setRetryLimits(20, 100);
+    for (int i = 1; i <= 30; ++i)
+        recorder.add(answer(i));
+    QVERIFY(!recorder.waitDelivered(300)); // the folder is not there yet
+    QCOMPARE(recorder.status(), Store::Status::Unreachable);
+    QCOMPARE(recorder.waiting(), 30);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(recorder.waitDelivered(10000));
+    QCOMPARE(rows(file, u"answers"_s), 30);
+    QCOMPARE(recorder.delivered(), 30);
+    // The spool is empty once everything is in.
+    for (const QFileInfo &f : QDir(spool.path()).entryInfoList({u"*.jsonl"_s}, QDir::Files))
+        QCOMPARE(f.size(), 0);
+}
+
+void TestStore::spoolOutlivesTheProgram()
+{
+    QTemporaryDir dir;
+    QTemporaryDir spool;
+    const QString file = dir.filePath(u"later/k.sqlite"_s);
+    {
+        Recorder recorder(file, spool.path());
+        for (int i = 1; i <= 5; ++i)
+            recorder.add(answer(i));
+    } // closed with all five waiting
+    QCOMPARE(QDir(spool.path()).entryList({u"*.jsonl"_s}, QDir::Files).size(), 1);
+    QVERIFY(QDir().mkpath(dir.filePath(u"later"_s)));
+    Recorder next(file, spool.path());
+    QVERIFY(next.waitDelivered(10000));
+    QCOMPARE(next.delivered(), 5);
+    QCOMPARE(rows(file, u"answers"_s), 5);
+}
+
+void TestStore::damagedSpoolIsReadAsFarAsItGoes()
+{
+    QTemporaryDir dir;
+    QTemporaryDir spool;
+    QFile damaged(spool.filePath(u"0000-damaged.jsonl"_s));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    QJsonObject good = answer(1);
+    good.insert("id"_L1, u"good-1"_s);
+    damaged.write(QJsonDocument(good).toJson(QJsonDocument::Compact) + '\n');
+    damaged.write("{\"table\":\"answers\",\"id\":\"cut-sh\n");            // cut short by a crash
+    damaged.write("{\"table\":\"nothing\",\"id\":\"x\"}\n");               // not one of ours
+    damaged.write(QByteArray(200 * 1024, 'z') + '\n');                   // a huge line
+    damaged.write(QByteArray("\x00\xff\xfe", 3) + '\n');
+    good.insert("id"_L1, u"good-2"_s);
+    damaged.write(QJsonDocument(good).toJson(QJsonDocument::Compact)); // the last line, no line end
+    damaged.close();
+
+    const QString file = dir.filePath(u"k.sqlite"_s);
+    Recorder recorder(file, spool.path());
+    QVERIFY(recorder.waitDelivered(10000));
+    QCOMPARE(rows(file, u"answers"_s), 2);
+    QVERIFY(!damaged.exists());
+}
+
+void TestStore::sessionRecordsAnswersAndSets()
+{
+    QTemporaryDir dir;
+    QTemporaryDir spool;
+    const QString file = dir.filePath(u"k.sqlite"_s);
+    NoFrontEnd frontEnd;
+    kit::Drill drill(frontEnd, {});
+    QString typed;
+    drill.setDescribe([&] { return kit::Drill::Shown{u"たしざん"_s, u"3＋4＝"_s, typed}; });
+    {
+        Recorder recorder(file, spool.path());
+        DrillRecords records(recorder, u"permo7"_s, drill);
+        records.setChild(Child{u"3-1"_s, 7, u"なかの　さき"_s});
+        drill.start(2);
+        typed = u"8"_s;
+        drill.wrong(u"ちがうよ"_s);
+        typed = u"7"_s;
+        drill.right(u"せいかい"_s);
+        drill.next();
+        drill.showSolution();
+        drill.right(u"せいかい"_s);
+        drill.finish(50);
+        // Another child takes over in the middle of a set: that set is not theirs.
+        drill.start(2);
+        drill.right(u"せいかい"_s);
+        records.setChild(Child{u"3-1"_s, 8, u"にしだ　ゆう"_s});
+        drill.next();
+        drill.right(u"せいかい"_s);
+        drill.finish(100);
+        // A drill that goes on after its score: the next answer opens a set.
+        drill.right(u"せいかい"_s);
+        drill.finish(100);
+        records.printed(u"たしざん"_s, 10, 35);
+        QVERIFY(recorder.waitDelivered(10000));
+    }
+    QCOMPARE(rows(file, u"answers"_s, u"child_number = 7"_s), 4);
+    QCOMPARE(rows(file, u"answers"_s, u"child_number = 8"_s), 2);
+    QCOMPARE(rows(file, u"answers"_s, u"child_number = 7 AND judgement = 'wrong' AND typed = '8' AND first_try = 1 "
+                                        "AND problem = '3＋4＝' AND kind = 'たしざん' AND program = 'permo7'"_s), 1);
+    QCOMPARE(rows(file, u"answers"_s, u"child_number = 7 AND judgement = 'right' AND first_try = 0"_s), 2);
+    QCOMPARE(rows(file, u"sets"_s, u"child_number = 7 AND score = 50 AND problem_count = 2 AND first_try_right = 0 "
+                                     "AND answers_shown = 1 AND child_name = 'なかの　さき'"_s), 1);
+    QCOMPARE(rows(file, u"sets"_s, u"child_number = 7"_s), 1);
+    QCOMPARE(rows(file, u"sets"_s, u"child_number = 8 AND score = 100"_s), 1);
+    QCOMPARE(rows(file, u"answers"_s, u"set_id IS NULL"_s), 1);
+    QCOMPARE(rows(file, u"prints"_s, u"kind = 'たしざん' AND problem_count = 10 AND copies = 35"_s), 1);
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"

@@ -31,8 +31,14 @@ void printPage(Canvas &canvas, const PageGeometry &g, const PrintRequest &r, int
     canvas.endDoc();
 }
 
-// Steps 6 to 8: the problems and every page.
-void printSheets(const PrintRequest &r, qint32 copies)
+PrintListener &printListener()
+{
+    static PrintListener listener;
+    return listener;
+}
+
+// Steps 6 to 8: the problems and every page. Gives the number of problems.
+qint32 printSheets(const PrintRequest &r, qint32 copies)
 {
     if (r.random)
         r.random->reseedFromClock();
@@ -62,9 +68,15 @@ void printSheets(const PrintRequest &r, qint32 copies)
         }
     }
     canvas->finish();
+    return n;
 }
 
 } // namespace
+
+void setPrintListener(PrintListener listener)
+{
+    printListener() = std::move(listener);
+}
 
 PageGeometry pageGeometry(int pageWidth, int pageHeight, const PrintRequest &r)
 {
@@ -113,7 +125,9 @@ void insatu(const PrintRequest &r)
     // A printer error must not leave the drill in its printing state: report
     // it, then put things back as after a finished run.
     try {
-        printSheets(r, copies);
+        const qint32 n = printSheets(r, copies);
+        if (printListener())
+            printListener()(r.kind, n, copies);
     } catch (const Error &e) {
         showError(e.text());
     } catch (const std::exception &e) {

@@ -28,6 +28,9 @@ struct PageGeometry {
 
 struct PrintRequest {
     QWidget *window = nullptr;
+    // What is printed, as the window names its kind and options (kept in the
+    // class records when they are on).
+    QString kind;
 
     // The problem-count check; none when empty. The information box shows its
     // text when the check fails.
@@ -78,6 +81,11 @@ struct PrintRequest {
 // line is put back and the after-print step runs all the same, so the drill
 // is never left in its printing state.
 void insatu(const PrintRequest &request);
+
+// Told of every request that printed: its kind, the problems in the set and
+// the number of children's copies. None by default (the class records set one).
+using PrintListener = std::function<void(const QString &kind, qint32 count, qint32 copies)>;
+void setPrintListener(PrintListener listener);
 
 // The geometry of a page of the given size for a request.
 PageGeometry pageGeometry(int pageWidth, int pageHeight, const PrintRequest &request);

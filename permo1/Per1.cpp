@@ -106,6 +106,7 @@ TForm1::TForm1(QWidget *parent)
     connect(BitBtn2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn2Click));
     kit::onKeys(Edit5, {.keyDown = [this](int &key) { Edit5KeyDown(key); },
                         .keyUp = [this](int key) { Edit5KeyUp(key); }});
+    session.setDescribe([this] { return shown(); });
 
     Button1->setFocus();
     kit::guard([this] { FormCreate(); });
@@ -221,6 +222,8 @@ bool TForm1::answerButtonMovesOn() const
     return session.solutionShown() || (session.over() && Button2->text() == kNextCaption);
 }
 
+kit::Drill::Shown TForm1::shown() const { return {mondai[0].mondaibun, Edit4->text(), Edit5->text()}; }
+
 void TForm1::Button2Click()
 {
     if (!session.started()) // no file read yet
@@ -261,6 +264,7 @@ void TForm1::BitBtn2Click()
 {
     kit::PrintRequest r;
     r.window = this;
+    r.kind = mondai[0].mondaibun; // the set name
     r.confirmationText = QStringLiteral("このボタンは　もんだいを いんさつするボタンです。\r\n\n"
                                         "いんさつしますか？");
     // The very problems of the loaded file, as many as its count; the drill

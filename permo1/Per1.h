@@ -81,6 +81,9 @@ private:
     // The answer button moves on: an answer is shown, or the set ended by
     // moving past one (the caption stays, and each press ends it again).
     bool answerButtonMovesOn() const;
+    // What the class records read at a judgement: the set name (line 1 of
+    // the file), the problem as written there and the text typed.
+    kit::Drill::Shown shown() const;
 
     permo1::MondaiTable mondai{};
     kit::EnterGate keyupf;

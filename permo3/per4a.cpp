@@ -72,6 +72,16 @@ QPushButton *noTabButton(QWidget *parent, const QRect &geometry, const QString &
     return b;
 }
 
+// A fraction in its three boxes as one line of text: "1と2/3", "2/3" or "5";
+// a box left empty is left out.
+QString fractionText(const QLineEdit *whole, const QLineEdit *numerator, const QLineEdit *denominator)
+{
+    if (numerator->text().isEmpty() && denominator->text().isEmpty())
+        return whole->text();
+    const QString fraction = numerator->text() + u'/' + denominator->text();
+    return whole->text().isEmpty() ? fraction : whole->text() + QStringLiteral("と") + fraction;
+}
+
 } // namespace
 
 void showFraction(QLineEdit *whole, QLineEdit *denominator, QLineEdit *numerator, qint32 s, qint32 b,
@@ -219,6 +229,7 @@ TForm1::TForm1(QWidget *parent)
     kit::onKeys(Edit8, {.keyDown = [this](int &key) { Edit8KeyDown(key); }});
     kit::onKeys(Edit9, {.keyDown = [this](int &key) { Edit9KeyDown(key); },
                         .keyUp = [this](int key) { Edit9KeyUp(key); }});
+    session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
 }
@@ -394,6 +405,22 @@ void TForm1::owari()
         session.showSolution();
 }
 
+QString TForm1::kindText(qint32 kind, qint32 wholeParts, qint32 level) const
+{
+    // The kinds' items end in ideographic spaces that only pad the box.
+    return QStringList{RadioGroup1->item(kind)->text().trimmed(), RadioGroup2->item(wholeParts)->text(),
+                       RadioGroup3->item(level)->text()}
+        .join(QStringLiteral("・"));
+}
+
+kit::Drill::Shown TForm1::shown() const
+{
+    // A reduction has no sign and no second number: its empty parts drop out.
+    QStringList problem{fractionText(Edit1, Edit3, Edit2), Edit10->text(), fractionText(Edit4, Edit6, Edit5)};
+    problem.removeAll(QString());
+    return {kindText(syurui, taibunsu, nanido), problem.join(u' '), fractionText(Edit7, Edit9, Edit8)};
+}
+
 void TForm1::Button2Click()
 {
     if (!session.started())
@@ -443,6 +470,7 @@ void TForm1::BitBtn1Click()
 {
     kit::PrintRequest r;
     r.window = this;
+    r.kind = kindText(RadioGroup1->itemIndex(), RadioGroup2->itemIndex(), RadioGroup3->itemIndex());
     r.countFixed = [this] { return CheckBox1->isChecked(); };
     r.informationText = QStringLiteral("このボタンは、問題と答えを印刷するボタンです。\r\n\n"
                                        "問題数を決めてから選んでください");

@@ -136,6 +136,12 @@ private:
     void hantei();
     // The set is over: the score in red, and the counters start again.
     void owari();
+    // The kind, whole parts and level of these items, as the three boxes name
+    // them, joined with "・".
+    QString kindText(qint32 kind, qint32 wholeParts, qint32 level) const;
+    // What the class records read at a judgement: the choices the drill was
+    // started with, the problem and the answer boxes as written fractions.
+    kit::Drill::Shown shown() const;
 
     permo3::Mondai mondai;
     qint32 syurui = 0;

@@ -119,6 +119,7 @@ TForm1::TForm1(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     kit::onKeys(Edit2, {.keyDown = [this](int &key) { Edit2KeyDown(key); },
                         .keyUp = [this](int key) { Edit2KeyUp(key); }});
+    session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
 }
@@ -220,6 +221,21 @@ void TForm1::owari()
     session.reset(carriesOn, c);
 }
 
+QString TForm1::kindText() const
+{
+    QString kind = RadioGroup1->item(syurui)->text();
+    if (seisudake)
+        kind += QStringLiteral("・") + CheckBox2->text();
+    return kind;
+}
+
+kit::Drill::Shown TForm1::shown() const
+{
+    // The quantity without the blanks that right-align its number.
+    return {kindText(), Edit1->text().trimmed() + Label1->text() + QStringLiteral("□") + Edit5->text(),
+            Edit2->text()};
+}
+
 void TForm1::Button3Click()
 {
     if (session.mondaibango() < 1) // nothing to show before the first start
@@ -270,6 +286,7 @@ void TForm1::BitBtn1Click()
 {
     kit::PrintRequest r;
     r.window = this;
+    r.kind = kindText();
     r.countFixed = [this] { return CheckBox1->isChecked(); };
     r.informationText = QStringLiteral("このボタンは、問題と答えを印刷するボタンです。\r\n\n"
                                        "問題数を決めてから選んでください");

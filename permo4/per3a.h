@@ -87,6 +87,12 @@ private:
     void hyoji();
     // The set is over: the score in red, the counters from problem 1 again.
     void owari();
+    // The kind chosen as its item names it, and the integer-only setting when
+    // it is ticked, as its check box names it, joined with "・".
+    QString kindText() const;
+    // What the class records read at a judgement: the kind, the problem with
+    // □ for the answer box, and the text typed.
+    kit::Drill::Shown shown() const;
 
     permo4::Mondai mondai; // the problem on the screen
     qint32 syurui = 0;

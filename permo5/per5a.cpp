@@ -49,6 +49,19 @@ QLineEdit *counterBox(QWidget *parent, int x, int y)
 
 QString number(qint32 milli, int w, int d) { return kit::mojika(permo5::value(milli), w, d); }
 
+// The 歩合 as one text, "3割5分0厘"; a box left empty is left out.
+QString buaiText(const QString &wari, const QString &bu, const QString &rin)
+{
+    QString t;
+    if (!wari.isEmpty())
+        t += wari + QStringLiteral("割");
+    if (!bu.isEmpty())
+        t += bu + QStringLiteral("分");
+    if (!rin.isEmpty())
+        t += rin + QStringLiteral("厘");
+    return t;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -172,6 +185,7 @@ TForm1::TForm1(QWidget *parent)
                          .keyUp = [this](int) { EditKeyUp(12); }});
     kit::onKeys(Edit13, {.keyDown = [this](int &key) { Edit13KeyDown(key); },
                          .keyUp = [this](int) { EditKeyUp(13); }});
+    session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
 }
@@ -320,10 +334,40 @@ void TForm1::hyoji()
         }
     }
 
+    mondaibun = problemText();
+
     Edit7->setText(QString::number(session.mondaimax()));
     Edit8->setText(QString::number(session.mondaibango()));
     Edit9->setText(QString::number(session.seitoritu()));
     fokasu(wakuban);
+}
+
+QString TForm1::kindText() const { return RadioGroup1->item(syurui - 1)->text(); }
+
+QString TForm1::problemText() const
+{
+    const QList<int> boxes = syurui <= 3   ? QList<int>{1, 2, 4, 5}
+                             : syurui <= 6 ? QList<int>{1, 3, 4, 6}
+                             : syurui <= 8 ? QList<int>{1, 2, 3, 4, 5, 6}
+                                           : QList<int>{1, 2, 3, 4, 5};
+    const QLabel *labels[] = {nullptr, Label1, Label2, Label3, Label4, Label5, Label6};
+    QStringList parts;
+    // The numbers without the blanks that right-align them in their boxes.
+    for (int n : boxes)
+        parts.append(labels[n]->text() + u' ' + box(n)->text().trimmed());
+    if (syurui >= 9)
+        parts.append(buaiText(Edit11->text().trimmed(), Edit12->text().trimmed(), Edit13->text().trimmed()));
+    return parts.join(QStringLiteral("、"));
+}
+
+kit::Drill::Shown TForm1::shown() const
+{
+    QString typed;
+    if (syurui == 9)
+        typed = buaiText(Edit11->text(), Edit12->text(), Edit13->text());
+    else if (const QLineEdit *b = box(wakuban))
+        typed = b->text();
+    return {kindText(), mondaibun, typed};
 }
 
 void TForm1::fokasu(int k)
@@ -550,6 +594,7 @@ void TForm1::BitBtn1Click()
     });
     kit::PrintRequest r;
     r.window = this;
+    r.kind = kindText();
     // Sheets hold the quantity-and-ratio kinds only: the left column of kinds.
     r.countFixed = [this] { return CheckBox1->isChecked() && syurui >= 1 && syurui <= 3; };
     r.informationText = QStringLiteral("このボタンは、量と割合の問題と答えを印刷するボタンです\r\n\n"

@@ -119,11 +119,21 @@ private:
     // boxes the kind does not use, and digits typed there (0 0 0, or the ones
     // shown in kind 10) would pass for the answer of the asked field.
     bool digitsAwaited() const { return wakuban >= 11; }
+    // The kind as its item names it.
+    QString kindText() const;
+    // The problem hyoji has just put up, as one line: each box the kind shows
+    // with its label, the asked one with its "？", then the 歩合 in kinds 9 and 10.
+    QString problemText() const;
+    // What the class records read at a judgement: the kind, the problem as it
+    // was put up and the text typed in the asked box (the three 歩合 boxes in
+    // kind 9).
+    kit::Drill::Shown shown() const;
 
     int syurui = 1;
     permo5::MondaiTable mondai{};
     permo5::MondaiTable printed{}; // the table of the sheets being printed
     int wakuban = 2;    // the answer box awaiting an answer: 1..6, 11..13
+    QString mondaibun;  // the problem as hyoji put it up, before anything was typed over it
     double seikai = -1; // expected value of boxes 1..6
     double wari = 0, bu = 0, rin = 0;
     // The texts of the 割 and 分 boxes as they were when Enter moved on from

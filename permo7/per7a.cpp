@@ -107,6 +107,7 @@ TForm1::TForm1(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     kit::onKeys(Edit2, {.keyDown = [this](int &key) { Edit2KeyDown(key); },
                         .keyUp = [this](int key) { Edit2KeyUp(key); }});
+    session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
 }
@@ -132,6 +133,10 @@ void TForm1::FormCreate()
 
 void TForm1::RadioGroup1Click() { syurui = RadioGroup1->itemIndex() + 1; }
 
+QString TForm1::kindText(int kind) const { return RadioGroup1->item(kind - 1)->text(); }
+
+kit::Drill::Shown TForm1::shown() const { return {kindText(mondaisyurui), Edit1->text(), Edit2->text()}; }
+
 void TForm1::answerButtonShows()
 {
     Button3->setText(QStringLiteral("せいかいを見る"));
@@ -156,6 +161,7 @@ void TForm1::Button1Click()
 {
     random.reseedFromClock();
     mondai = permo7::sakumon(syurui, random);
+    mondaisyurui = syurui;
     session.start(session.countChosen() ? session.mondaimax() : permo7::kUsualCount);
     setTextColour(Edit6, kGreen);
     session.showMascot();
@@ -243,6 +249,7 @@ void TForm1::BitBtn1Click()
 {
     kit::PrintRequest r;
     r.window = this;
+    r.kind = kindText(syurui);
     r.countFixed = [this] { return CheckBox1->isChecked(); };
     r.informationText = QStringLiteral("このボタンは、もんだいをいんさつするボタンです\r\n\n"
                                        "もんだいすうをきめてからえらんでください");

@@ -71,8 +71,14 @@ private:
     void owari(qint32 finished);
     // "せいかいを見る" back on the answer button, after an answer was shown.
     void answerButtonShows();
+    // The kind as its item names it.
+    QString kindText(int kind) const;
+    // What the class records read at a judgement: the kind of the set on the
+    // screen, the expression and the text typed.
+    kit::Drill::Shown shown() const;
 
     int syurui = 1;
+    int mondaisyurui = 1; // the kind the set on the screen was made of; syurui may have moved on
     permo7::MondaiTable mondai{};
     permo7::MondaiTable printed{}; // the set of the sheets being printed
     kit::Random random;

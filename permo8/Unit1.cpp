@@ -75,6 +75,7 @@ TForm2::TForm2(QWidget *parent)
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm2::Button3Click));
     for (QLineEdit *box : {Edit3, Edit8})
         kit::onKeys(box, {.keyPress = [this](QChar &key) { Edit3KeyPress(key); }});
+    session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
 }
@@ -155,6 +156,17 @@ void TForm2::hyoji()
 QLineEdit *TForm2::answerBox() const
 {
     return permo8::isAddition(RadioGroup1->itemIndex()) ? Edit3 : Edit8;
+}
+
+kit::Drill::Shown TForm2::shown() const
+{
+    QString kind = RadioGroup1->item(RadioGroup1->itemIndex())->text();
+    if (CheckBox1->isChecked())
+        kind += QStringLiteral("・") + CheckBox1->text();
+    const auto box = [this](const QLineEdit *e) {
+        return e == answerBox() ? QStringLiteral("□") : e->text();
+    };
+    return {kind, box(Edit1) + Edit2->text() + box(Edit3) + lavel1->text() + box(Edit8), answerBox()->text()};
 }
 
 void TForm2::hantei()

@@ -67,6 +67,9 @@ private:
     void hantei();
     // The answer box of the selected kind.
     QLineEdit *answerBox() const;
+    // What the class records read at a judgement: the kind chosen (and the
+    // order, when ticked), the problem with □ for the answer box, the text typed.
+    kit::Drill::Shown shown() const;
     qint32 n(int k) const { return mondai.mondai[1][k]; }
 
     permo8::MondaiTable mondai;

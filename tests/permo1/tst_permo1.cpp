@@ -2,6 +2,7 @@
 // file, judging with the Enter gate, show-answer and next, the score, starting
 // again, help, and printing sheets of the loaded file.
 #include "kit/help.h"
+#include "kit/insatu.h"
 #include "kit/perA7.h"
 #include "kit/startup.h"
 #include "kit/value1.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -175,6 +177,35 @@ private slots:
         QTest::mouseClick(form->Button2, Qt::LeftButton); // the next problem
         QCOMPARE(form->drill().mondaibango(), 3);
         QVERIFY(!form->Edit5->isUndoAvailable());
+    }
+
+    // What the class records read at the moment of a judgement, before the
+    // next problem replaces it: the set name (line 1 of the file), the
+    // problem as written there and the text exactly as typed.
+    void describesTheJudgedAnswer_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("right") << "7" << true;
+        QTest::newRow("right, a word after the number") << QStringLiteral("7こ") << true;
+        QTest::newRow("wrong") << "8" << false;
+        QTest::newRow("the placeholder left in the box") << QStringLiteral("こたえ") << false;
+    }
+    void describesTheJudgedAnswer()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, right);
+        open();
+        loadThree();
+        QList<std::pair<kit::Drill::Outcome, kit::Drill::Shown>> seen;
+        connect(&form->drill(), &kit::Drill::judged, form.get(),
+                [&](kit::Drill::Outcome o) { seen.append({o, form->drill().describe()}); });
+        answer(typed);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].first, right ? kit::Drill::Outcome::Right : kit::Drill::Outcome::Wrong);
+        QCOMPARE(seen[0].second.kind, QStringLiteral("たしざんのれんしゅう"));
+        QCOMPARE(seen[0].second.problem, QStringLiteral("3＋4"));
+        QCOMPARE(seen[0].second.typed, typed);
     }
 
     void enterGate()
@@ -427,9 +458,15 @@ private slots:
         answer(QStringLiteral("3"));
         const QString line = form->Edit6->text();
         RecordingCanvas canvas(4800, 6800); // U = 550
+        QStringList told; // what the print listener is told: kind, problems, copies
+        kit::setPrintListener([&told](const QString &kind, qint32 count, qint32 copies) {
+            told << kind << QString::number(count) << QString::number(copies);
+        });
+        const auto noListener = qScopeGuard([] { kit::setPrintListener({}); });
         dialogs->onModal = enterNumber(QStringLiteral("2"));
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
 
+        QCOMPARE(told, (QStringList{QStringLiteral("かけざん"), QStringLiteral("12"), QStringLiteral("2")}));
         QCOMPARE(dialogs->texts(),
                  QStringList{QStringLiteral("このボタンは　もんだいを いんさつするボタンです。\r\n\n"
                                             "いんさつしますか？")});

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -303,6 +304,70 @@ private slots:
         QCOMPARE(form->drill().mondaibango(), 2);
         QCOMPARE(form->drill().seikaisu(), outcome == Simpler ? 1 : 0);
         QVERIFY(!form->drill().ayamarif());
+    }
+
+    // What the class records read at the moment of a judgement, before the
+    // next problem replaces it: the choices the drill was started with (not
+    // those clicked since, which wait for the next start), the problem and
+    // the answer boxes as written fractions. The problem is put on its boxes
+    // as the window shows one, so that its text is known.
+    void describesTheJudgedAnswer_data()
+    {
+        QTest::addColumn<QList<int>>("first"); // whole part, denominator, numerator
+        QTest::addColumn<QString>("sign");     // none: a reduction, with no second number
+        QTest::addColumn<QList<int>>("second");
+        QTest::addColumn<QList<int>>("kotae");
+        QTest::addColumn<QStringList>("entry"); // whole part, denominator, numerator as typed
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("typed");
+        const QList<int> a{1, 3, 2}, b{0, 4, 3}, sum{2, 12, 5}, none{0, 0, 0};
+        QTest::newRow("right") << a << "＋" << b << sum << QStringList{"2", "12", "5"} << int(Right)
+                               << "1と2/3 ＋ 3/4" << "2と5/12";
+        QTest::newRow("wrong") << a << "＋" << b << sum << QStringList{"2", "12", "6"} << int(Wrong)
+                               << "1と2/3 ＋ 3/4" << "2と6/12";
+        QTest::newRow("can be simpler") << a << "＋" << b << sum << QStringList{"", "12", "29"}
+                                        << int(Simpler) << "1と2/3 ＋ 3/4" << "29/12";
+        QTest::newRow("whole numbers, a box left empty")
+            << QList<int>{5, 0, 0} << "－" << none << QList<int>{5, 0, 0} << QStringList{"5", "", "4"}
+            << int(Wrong) << "5 － 0" << "5と4/";
+        QTest::newRow("a reduction") << QList<int>{0, 8, 6} << "" << none << b << QStringList{"", "4", "3"}
+                                     << int(Right) << "6/8" << "3/4";
+    }
+    void describesTheJudgedAnswer()
+    {
+        QFETCH(QList<int>, first);
+        QFETCH(QString, sign);
+        QFETCH(QList<int>, second);
+        QFETCH(QList<int>, kotae);
+        QFETCH(QStringList, entry);
+        QFETCH(int, outcome);
+        QFETCH(QString, problem);
+        QFETCH(QString, typed);
+        open();
+        form->RadioGroup1->item(2)->click();
+        form->RadioGroup2->item(1)->click();
+        form->RadioGroup3->item(1)->click();
+        start();
+        form->RadioGroup1->item(6)->click(); // for the next start
+        form->RadioGroup2->item(0)->click();
+        form->RadioGroup3->item(0)->click();
+        permo3::showFraction(form->Edit1, form->Edit2, form->Edit3, first[0], first[1], first[2], true);
+        form->Edit10->setText(sign);
+        permo3::showFraction(form->Edit4, form->Edit5, form->Edit6, second[0], second[1], second[2],
+                             !sign.isEmpty());
+        setKotae(kotae[0], kotae[1], kotae[2]);
+        QList<std::pair<kit::Drill::Outcome, kit::Drill::Shown>> seen;
+        connect(&form->drill(), &kit::Drill::judged, form.get(),
+                [&](kit::Drill::Outcome o) { seen.append({o, form->drill().describe()}); });
+        answer(entry[0], entry[1], entry[2]);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].first, outcome == Right   ? kit::Drill::Outcome::Right
+                                : outcome == Wrong ? kit::Drill::Outcome::Wrong
+                                                   : kit::Drill::Outcome::Hint);
+        QCOMPARE(seen[0].second.kind, QStringLiteral("異分母たし算・整数部分あり・むずかしい"));
+        QCOMPARE(seen[0].second.problem, problem);
+        QCOMPARE(seen[0].second.typed, typed);
     }
 
     // Feedback comes before the counters: a missing picture or sound stops the
@@ -848,8 +913,15 @@ private slots:
             QCOMPARE(shown(), shownBefore);
             QCOMPARE(form->Edit10->text(), QStringLiteral("－"));
         };
+        QStringList told; // what the print listener is told: kind, problems, copies
+        kit::setPrintListener([&told](const QString &kind, qint32 count, qint32 copies) {
+            told << kind << QString::number(count) << QString::number(copies);
+        });
+        const auto noListener = qScopeGuard([] { kit::setPrintListener({}); });
         dialogs->onModal = enterNumber(QStringLiteral("1"));
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(told, (QStringList{QStringLiteral("同分母ひき算・整数部分なし・むずかしい"), QStringLiteral("12"),
+                                    QStringLiteral("1")}));
 
         // Pages of 10 and 2 problems, once without and once with the answers.
         QCOMPARE(canvas.pages.size(), 4);

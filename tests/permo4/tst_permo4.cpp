@@ -2,6 +2,7 @@
 // keypad answers, the Enter gate, showing the answer, the score, the count and
 // integer-only check boxes, and the sheets printed page by page.
 #include "kit/error.h"
+#include "kit/insatu.h"
 #include "kit/startup.h"
 #include "kit/value1.h"
 #include "permo4/per3a.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace testsupport;
@@ -257,6 +259,51 @@ private slots:
         QCOMPARE(form->drill().mondaibango(), right ? 2 : 1);
         if (!right)
             QCOMPARE(form->Edit2->text(), typed); // the entry stays for another try
+    }
+
+    // What the class records read at the moment of a judgement, before the
+    // next problem replaces it: the kind (with the integer-only setting when
+    // ticked), the problem with □ for the answer box, its quantity without
+    // the aligning blanks, and the text exactly as typed.
+    void describesTheJudgedAnswer_data()
+    {
+        QTest::addColumn<int>("syurui");
+        QTest::addColumn<bool>("integersOnly");
+        QTest::addColumn<QString>("how"); // right, wrong, or right with the blanks of the answer text
+        QTest::addColumn<QString>("kindText");
+        QTest::newRow("right") << 0 << false << u"right"_s << u"ｍｍ←→ｃｍ"_s;
+        QTest::newRow("integer only, wrong") << 7 << true << u"wrong"_s << u"平方ｍ←→ha・せいすうだけのもんだいにする"_s;
+        QTest::newRow("typed with blanks") << permo4::kWariai << false << u"blanks"_s << u"割合←→％"_s;
+    }
+    void describesTheJudgedAnswer()
+    {
+        QFETCH(int, syurui);
+        QFETCH(bool, integersOnly);
+        QFETCH(QString, how);
+        QFETCH(QString, kindText);
+        open();
+        if (integersOnly)
+            QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
+        if (syurui == 0)
+            start();
+        else
+            clickKind(syurui);
+        const permo4::Mondai m = form->problems();
+        QVERIFY(m.mondaimoji.startsWith(u' '));
+        const QString typed = how == u"blanks"_s ? m.kotaemoji
+                              : how == u"wrong"_s ? m.kotaemoji.trimmed() + u"1"_s
+                                                  : m.kotaemoji.trimmed();
+        if (how == u"blanks"_s)
+            QVERIFY(typed.startsWith(u' '));
+        QList<std::pair<kit::Drill::Outcome, kit::Drill::Shown>> seen;
+        connect(&form->drill(), &kit::Drill::judged, form.get(),
+                [&](kit::Drill::Outcome o) { seen.append({o, form->drill().describe()}); });
+        answer(typed);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].first, how == u"wrong"_s ? kit::Drill::Outcome::Wrong : kit::Drill::Outcome::Right);
+        QCOMPARE(seen[0].second.kind, kindText);
+        QCOMPARE(seen[0].second.problem, m.mondaimoji.trimmed() + u"＝□"_s + m.kotaetani);
+        QCOMPARE(seen[0].second.typed, typed);
     }
 
     void keypadAnswers()
@@ -523,8 +570,14 @@ private slots:
         RecordingCanvas canvas(4800, 6800); // U = (6800 - 200) div 12 = 550, centre 2400
         QString lineAtSetup;
         dialogs->onPrinterSetup = [&] { lineAtSetup = form->Edit6->text(); };
+        QStringList told; // what the print listener is told: kind, problems, copies
+        kit::setPrintListener([&told](const QString &kind, qint32 count, qint32 copies) {
+            told << kind << QString::number(count) << QString::number(copies);
+        });
+        const auto noListener = qScopeGuard([] { kit::setPrintListener({}); });
         const auto printed = print(canvas, "2");
 
+        QCOMPARE(told, (QStringList{u"平方ｍ←→平方ｋｍ・せいすうだけのもんだいにする"_s, u"15"_s, u"2"_s}));
         QCOMPARE(dialogs->texts(), QStringList{u"このボタンは　問題と答えを印刷するボタンです。\r\n\n"
                                                u"印刷を開始しますか？"_s});
         QCOMPARE(value1::kazumode, 2);

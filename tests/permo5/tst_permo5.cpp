@@ -2,6 +2,7 @@
 // typed answers and the 歩合 boxes, the Enter gate, showing the answer, the
 // rate and the score, the count check box, and the printed sheets.
 #include "kit/error.h"
+#include "kit/insatu.h"
 #include "kit/perA7.h"
 #include "kit/startup.h"
 #include "kit/value1.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -322,6 +324,68 @@ private slots:
             QCOMPARE(focused(), box); // the same box again, the entry selected
             QVERIFY(box->hasSelectedText());
         }
+    }
+
+    // What the class records read at the moment of a judgement, before the
+    // next problem replaces it: the kind, the problem as it was put up (each
+    // box the kind shows with its label, the asked one with its "？", the
+    // numbers without their aligning blanks) and the text typed over the
+    // "？", or in the three 歩合 boxes.
+    void describesTheJudgedAnswer_data()
+    {
+        QTest::addColumn<int>("syurui");
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<QStringList>("entry"); // the asked box, or 割, 分 and 厘
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("kindText");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("typed");
+        const QString base = QStringLiteral("もとにする量 20、もとにする量の割合 1、もとにする量の％ 100、くらべられる量 7、");
+        QTest::newRow("ratio asked, right")
+            << 1 << pair(25, 36, kurabewariai) << QStringList{"0.36"} << true << QStringLiteral("量→割合")
+            << QStringLiteral("もとにする量 25、もとにする量の割合 1、くらべられる量 9、くらべられる量の割合 ？")
+            << "0.36";
+        QTest::newRow("percentage asked, wrong")
+            << 4 << pair(25, 36, kurabehyakubunritu) << QStringList{"35"} << false << QStringLiteral("量→百分率")
+            << QStringLiteral("もとにする量 25、もとにする量の％ 100、くらべられる量 9、くらべられる量の％ ？") << "35";
+        QTest::newRow("歩合 asked, right with 厘 left empty")
+            << 9 << digitsPair(20, 350) << QStringList{"3", "5", ""} << true << QStringLiteral("割合→歩合")
+            << base + QStringLiteral("くらべられる量の割合 0.35、?割0分0厘") << QStringLiteral("3割5分");
+        QTest::newRow("歩合 asked, wrong")
+            << 9 << digitsPair(20, 350) << QStringList{"3", "5", "1"} << false << QStringLiteral("割合→歩合")
+            << base + QStringLiteral("くらべられる量の割合 0.35、?割0分0厘") << QStringLiteral("3割5分1厘");
+        QTest::newRow("ratio from a 歩合, right")
+            << 10 << digitsPair(20, 350) << QStringList{".35"} << true << QStringLiteral("歩合→割合")
+            << base + QStringLiteral("くらべられる量の割合 ?、3割5分0厘") << ".35";
+    }
+    void describesTheJudgedAnswer()
+    {
+        QFETCH(int, syurui);
+        QFETCH(Row, row);
+        QFETCH(QStringList, entry);
+        QFETCH(bool, right);
+        QFETCH(QString, kindText);
+        QFETCH(QString, problem);
+        QFETCH(QString, typed);
+        open();
+        chooseKind(syurui);
+        start();
+        show(row);
+        QList<std::pair<kit::Drill::Outcome, kit::Drill::Shown>> seen;
+        connect(&form->drill(), &kit::Drill::judged, form.get(),
+                [&](kit::Drill::Outcome o) { seen.append({o, form->drill().describe()}); });
+        if (entry.size() == 3) {
+            answer(form->Edit11, entry[0]);
+            answer(form->Edit12, entry[1]);
+            answer(form->Edit13, entry[2]);
+        } else {
+            answerHere(entry[0]);
+        }
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].first, right ? kit::Drill::Outcome::Right : kit::Drill::Outcome::Wrong);
+        QCOMPARE(seen[0].second.kind, kindText);
+        QCOMPARE(seen[0].second.problem, problem);
+        QCOMPARE(seen[0].second.typed, typed);
     }
 
     // Problem 1 right gives 100; a wrong answer to problem 2 gives 50 (1 of
@@ -861,9 +925,16 @@ private slots:
             if (canvas.pages.isEmpty())
                 form->printedProblems()[1] = pair(form->printedProblems()[1][motoryo] / kMilli, 200, motowariai);
         };
+        QStringList told; // what the print listener is told: kind, problems, copies
+        kit::setPrintListener([&told](const QString &kind, qint32 count, qint32 copies) {
+            told << kind << QString::number(count) << QString::number(copies);
+        });
+        const auto noListener = qScopeGuard([] { kit::setPrintListener({}); });
         dialogs->onModal = enterNumber(QString::fromLatin1(children));
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
 
+        QCOMPARE(told, (QStringList{QStringLiteral("量→割合"), QString::fromLatin1(count),
+                                    QString::fromLatin1(children)}));
         QCOMPARE(dialogs->texts(), QStringList{kConfirmation});
         QCOMPARE(value1::kazumode, 2);
         QCOMPARE(lineAtSetup, QStringLiteral("印刷中です"));

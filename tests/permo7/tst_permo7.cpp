@@ -1,6 +1,7 @@
 // The three-integer drill driven through its window: typed and keypad answers,
 // the Enter gate, the buttons, the count check box with the number-entry
 // dialog, the rate texts and the score.
+#include "kit/insatu.h"
 #include "kit/perA7.h"
 #include "kit/startup.h"
 #include "kit/value1.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace testsupport;
@@ -178,6 +180,42 @@ private slots:
         QCOMPARE(form->drill().mondaibango(), right ? 2 : 1);
         if (!right)
             QCOMPARE(form->Edit2->text(), typed); // the entry stays for another try
+    }
+
+    // What the class records read at the moment of a judgement, before the
+    // next problem replaces it: the kind of the set being answered (not one
+    // clicked since, which is for the next set), the expression shown and
+    // the text exactly as typed.
+    void describesTheJudgedAnswer_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("right") << "12" << true;
+        QTest::newRow("right, read up to the letter") << "12a" << true;
+        QTest::newRow("wrong") << " 13" << false;
+    }
+    void describesTheJudgedAnswer()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, right);
+        open();
+        form->RadioGroup1->item(7)->click();
+        start();
+        form->RadioGroup1->item(4)->click();
+        form->Edit2->setFocus();
+        form->problems()[1].kotae = 12;
+        const QString problem = form->Edit1->text();
+        QVERIFY(problem.contains(u'(')); // kind 8's brackets, not kind 5's expression
+        QList<std::pair<kit::Drill::Outcome, kit::Drill::Shown>> seen;
+        connect(&form->drill(), &kit::Drill::judged, form.get(),
+                [&](kit::Drill::Outcome outcome) { seen.append({outcome, form->drill().describe()}); });
+        QTest::keyClick(form->Edit2, Qt::Key_Shift); // a release, so that Enter judges
+        answer(typed);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].first, right ? kit::Drill::Outcome::Right : kit::Drill::Outcome::Wrong);
+        QCOMPARE(seen[0].second.kind, QStringLiteral("かっこつき"));
+        QCOMPARE(seen[0].second.problem, problem);
+        QCOMPARE(seen[0].second.typed, typed);
     }
 
     // Counters and rate texts through wrong, right and shown answers.
@@ -438,9 +476,15 @@ private slots:
             QVERIFY(form->problems() == before);
             QCOMPARE(form->Edit1->text(), shownBefore);
         };
+        QStringList told; // what the print listener is told: kind, problems, copies
+        kit::setPrintListener([&told](const QString &kind, qint32 count, qint32 copies) {
+            told << kind << QString::number(count) << QString::number(copies);
+        });
+        const auto noListener = qScopeGuard([] { kit::setPrintListener({}); });
         dialogs->onModal = enterNumber(QStringLiteral("1"));
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
 
+        QCOMPARE(told, (QStringList{QStringLiteral("かっこつき"), QStringLiteral("25"), QStringLiteral("1")}));
         QCOMPARE(dialogs->texts(),
                  QStringList{QStringLiteral("このボタンは　もんだいを いんさつするボタンです\r\n\n"
                                             "いんさつしますか？")});

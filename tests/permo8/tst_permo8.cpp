@@ -261,6 +261,48 @@ private slots:
         QCOMPARE(form->Edit6->text(), right ? QStringLiteral("2") : QStringLiteral("1"));
     }
 
+    // What the class records read at the moment of a judgement, before the
+    // next problem replaces it: the kind (and the order when ticked), the
+    // problem as shown with □ for the answer box, and the text as typed.
+    void describesTheJudgedAnswer_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("inOrder");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("kindText");
+        QTest::addColumn<QString>("problem"); // n: the number shown
+        QTest::newRow("addition in order, right")
+            << 0 << true << "9" << true << QStringLiteral("たしざん・じゅんばんにやる") << QStringLiteral("n＋□＝１０");
+        QTest::newRow("subtraction in order, wrong")
+            << 1 << true << "  +8" << false << QStringLiteral("ひきざん・じゅんばんにやる") << QStringLiteral("１０－n＝□");
+        QTest::newRow("with 0, shuffled, wrong")
+            << 2 << false << "11" << false << QStringLiteral("０もはいったたしざん") << QStringLiteral("n＋□＝１０");
+    }
+    void describesTheJudgedAnswer()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, inOrder);
+        QFETCH(QString, typed);
+        QFETCH(bool, right);
+        QFETCH(QString, kindText);
+        QFETCH(QString, problem);
+        open();
+        pickKind(kind, inOrder);
+        problem.replace(u'n', QString::number(shownN()));
+        if (inOrder)
+            QCOMPARE(shownN(), kind < 2 ? 1 : 0);
+        QList<std::pair<kit::Drill::Outcome, kit::Drill::Shown>> seen;
+        connect(&form->drill(), &kit::Drill::judged, form.get(),
+                [&](kit::Drill::Outcome outcome) { seen.append({outcome, form->drill().describe()}); });
+        answer(typed);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].first, right ? kit::Drill::Outcome::Right : kit::Drill::Outcome::Wrong);
+        QCOMPARE(seen[0].second.kind, kindText);
+        QCOMPARE(seen[0].second.problem, problem);
+        QCOMPARE(seen[0].second.typed, typed);
+    }
+
     void enterInTheOtherBoxJudgesTheKindsBox()
     {
         // During an addition, Enter in Edit8 judges the text of Edit3.

@@ -20,6 +20,7 @@ DrillRecords::DrillRecords(Recorder &recorder, const QString &program, const Dri
       m_drill(drill)
 {
     m_shownFor.start();
+    m_problem = drill.mondaibango();
     connect(&drill, &Drill::judged, this, &DrillRecords::judged);
     connect(&drill, &Drill::setStarted, this, [this] {
         m_afterFinish = false;
@@ -44,6 +45,8 @@ void DrillRecords::setChild(const std::optional<Child> &child)
     m_child = child;
     m_setId.clear();
     m_afterFinish = false;
+    m_shownFor.start(); // the new child sees the problem from now
+
 }
 
 void DrillRecords::openSet()

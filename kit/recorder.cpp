@@ -154,9 +154,10 @@ void Recorder::run()
         bool stop;
         {
             std::unique_lock lock(m_mutex);
-            const bool somethingToSend = m_waiting > 0;
+            // Records to send, or the class list still to read for the name picker.
+            const bool somethingToDo = m_waiting > 0 || !m_classListRead;
             auto ready = [&] { return m_stop || !m_pending.empty(); };
-            if (somethingToSend)
+            if (somethingToDo)
                 m_wake.wait_until(lock, nextTry, ready);
             else
                 m_wake.wait(lock, ready);
@@ -238,7 +239,18 @@ QList<QJsonObject> Recorder::readSpool(const QString &name) const
 // this machine or, once their lock is free, on another that shares the home.
 void Recorder::claimOrphans()
 {
-    const QStringList files = QDir(m_folder).entryList({u"*"_s + kSpoolSuffix}, QDir::Files);
+    QDir folder(m_folder);
+    // Locks left by programs that ended with nothing to send.
+    for (const QString &f : folder.entryList({u"*"_s + kSpoolSuffix + u".lock"_s}, QDir::Files)) {
+        const QString spool = m_folder + u'/' + f.chopped(5);
+        if (QFileInfo::exists(spool) || spool == m_ownFile)
+            continue;
+        QLockFile lock(m_folder + u'/' + f);
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock(); // removes the file
+    }
+    const QStringList files = folder.entryList({u"*"_s + kSpoolSuffix}, QDir::Files);
     for (const QString &f : files) {
         const QString path = m_folder + u'/' + f;
         if (path == m_ownFile || m_claimed.contains(path))

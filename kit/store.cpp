@@ -396,7 +396,9 @@ bool Store::add(const QList<QJsonObject> &records)
         if (it == inserts.end()) {
             QSqlQuery q(db);
             QStringList marks(columns.size(), u"?"_s);
-            if (!q.prepare(u"INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (id) DO NOTHING"_s.arg(
+            // The id is the tables' only key. Naming it as the conflict target
+            // would need SELECT on it, which the drills' role does not have.
+            if (!q.prepare(u"INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING"_s.arg(
                     table, columns.join(u','), marks.join(u',')))) {
                 fail(u"保存先に書けません。"_s, q.lastError().text());
                 QSqlQuery(db).exec(u"ROLLBACK"_s);

@@ -1,5 +1,6 @@
 // The three-integer drill.
 #include "kit/perA7.h"
+#include "kit/classrecords.h"
 #include "kit/startup.h"
 #include "permo7/per7a.h"
 
@@ -10,8 +11,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     kit::startUp(app, QStringLiteral("ペルモ７"));
     kit::setHints(app, QColor(0, 255, 255), 200);
+    // Class records: off unless a store is named (--store URL or the system configuration).
+    kit::ClassRecords records(QStringLiteral("permo7"), app.arguments());
     permo7::TForm1 Form1;
+    records.attach(Form1, Form1.drill());
     kit::TForm2 Form2;
     Form1.show();
+    records.pickChild();
     return app.exec();
 }

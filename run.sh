@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts one drill program (default
-# permo8) in the folder that holds its feedback pictures and sounds.
+# permo8) in the folder that holds its feedback pictures and sounds, or the
+# teacher's view permo-kiroku. Further arguments go to the program
+# (./run.sh permo8 --store /path/kiroku.sqlite).
 set -euo pipefail
 cd "$(dirname "$0")"
 program=${1:-permo8}
+[[ $# -gt 0 ]] && shift
 case $program in
-  permo8|permo7|permo1|permo3|permo5|permo4) ;;
-  *) echo "usage: ./run.sh [permo8|permo7|permo1|permo3|permo5|permo4]" >&2; exit 2 ;;
+  permo8|permo7|permo1|permo3|permo5|permo4|permo-kiroku) ;;
+  *) echo "usage: ./run.sh [permo8|permo7|permo1|permo3|permo5|permo4|permo-kiroku] [--store URL]" >&2; exit 2 ;;
 esac
 tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target "$program"
 cd build/bin
-exec "./$program"
+exec "./$program" "$@"

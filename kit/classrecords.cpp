@@ -62,6 +62,14 @@ void NamePicker::setChildren(const QList<records::Child> &children)
     build();
 }
 
+void NamePicker::setWaiting(bool waiting)
+{
+    if (waiting == m_waiting)
+        return;
+    m_waiting = waiting;
+    build();
+}
+
 void NamePicker::setNote(const QString &text)
 {
     m_note->setText(text);
@@ -84,6 +92,8 @@ QPushButton *NamePicker::bigButton(const QString &text, QWidget *parent)
     b->setMinimumSize(170, 84);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setAccessibleName(text);
+    // Enter picks nothing: a key still held from the drill must not choose a name.
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -120,6 +130,13 @@ void NamePicker::build()
     }
     m_classPage = m_childPage = nullptr;
     const QStringList list = classes();
+    if (list.isEmpty() && m_waiting) {
+        auto *text = new QLabel(u"なまえを　よみこんでいます…"_s, m_pages);
+        text->setFont(pixelFont(30, true, kGothic));
+        text->setAlignment(Qt::AlignCenter);
+        m_pages->addWidget(text);
+        return;
+    }
     if (list.isEmpty()) {
         // No class list yet: the child can still practise, without a name.
         auto *page = new QWidget(m_pages);
@@ -220,8 +237,10 @@ void ClassRecords::start(const QString &storeUrl, const QString &spoolFolder)
             m_picker->setChildren(m_recorder->classList());
     });
     connect(m_recorder.get(), &records::Recorder::statusChanged, this, [this] {
-        if (m_picker)
+        if (m_picker) {
             m_picker->setNote(storeTrouble());
+            m_picker->setWaiting(false);
+        }
     });
 }
 
@@ -291,6 +310,7 @@ void ClassRecords::pickChild()
         return;
     NamePicker picker(m_recorder->classList(), m_window);
     picker.setNote(storeTrouble());
+    picker.setWaiting(m_recorder->status() == records::Store::Status::Closed);
     m_picker = &picker;
     dialogs().execModal(&picker);
     m_picker = nullptr;

@@ -37,6 +37,9 @@ public:
     NamePicker(const QList<records::Child> &children, QWidget *parent = nullptr);
     // A newer list (the store answered after the picker opened).
     void setChildren(const QList<records::Child> &children);
+    // The store has not answered yet and no list is known from before: the
+    // picker says it is reading rather than offering to go on without a name.
+    void setWaiting(bool waiting);
     // A line for the teacher under the buttons (the store's trouble).
     void setNote(const QString &text);
     const std::optional<records::Child> &chosen() const { return m_chosen; }
@@ -55,6 +58,7 @@ private:
     QWidget *m_classPage = nullptr;
     QWidget *m_childPage = nullptr;
     QLabel *m_note = nullptr;
+    bool m_waiting = false;
 };
 
 class ClassRecords : public QObject {

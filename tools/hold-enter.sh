@@ -4,7 +4,8 @@
 # is kept busy, and counts the extra judgements: the figure must be 0.
 #   tools/hold-enter.sh [folder of the hold_* drivers, default build/tests]
 # HOLD_COUNT (default 15) holds per program, HOLD_SECONDS (default 1.2) each;
-# HOLD_PROGRAMS limits the run to the programs it names.
+# HOLD_PROGRAMS limits the run to the programs it names; HOLD_RECORD_PROGRAMS
+# (default permo7) are run once more with class records on.
 # Exits 77 (a skip for CTest) where Xvfb or xdotool is missing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,13 @@ status=0
 for program in ${HOLD_PROGRAMS:-permo7 permo3 permo5 permo4 permo1}; do
   if ! "$drivers/hold_$program" "$holds" "$seconds"; then
     echo "hold-enter: $program FAILED" >&2
+    status=1
+  fi
+done
+# Once more with class records on: the answers go to a SQLite store, one per hold.
+for program in ${HOLD_RECORD_PROGRAMS:-permo7}; do
+  if ! HOLD_STORE=$work/records-$program.sqlite "$drivers/hold_$program" "$holds" "$seconds"; then
+    echo "hold-enter: $program with records FAILED" >&2
     status=1
   fi
 done

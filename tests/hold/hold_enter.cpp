@@ -11,7 +11,9 @@
 // ends the set, must open no dialog through the button that then has the
 // focus. Prints one line of figures and exits non-zero on any extra judgement,
 // or when the server delivered no repeats at all (nothing was shown then).
+#include "kit/classrecords.h"
 #include "kit/perA7.h"
+#include "kit/recorder.h"
 #include "kit/startup.h"
 #include "testsupport.h"
 #include HOLD_HEADER
@@ -23,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -186,6 +189,12 @@ int main(int argc, char **argv)
     app.installEventFilter(&counter);
     Form form;
     kit::TForm2 numberDialog;
+    // With HOLD_STORE naming a SQLite file, class records are on as well, and
+    // each hold must leave exactly one answer in the store.
+    const QString store = qEnvironmentVariable("HOLD_STORE");
+    kit::ClassRecords records(QString::fromLatin1(kName), store, store + QStringLiteral(".spool"));
+    records.attach(form, form.drill());
+    records.setChild(kit::records::Child{QStringLiteral("3-1"), 1, QStringLiteral("あおき　はな")});
     form.show();
     form.activateWindow();
     if (!QTest::qWaitForWindowActive(&form))
@@ -265,5 +274,21 @@ int main(int argc, char **argv)
                 "(%d wrong), %d right answers not judged, dialogs opened by the held key: %d\n",
                 kName, held, qPrintable(seconds), enterPresses, extra, wrong, missed, dialogsShown);
     std::fflush(stdout);
-    return extra == 0 && missed == 0 && dialogsShown == 0 && enterPresses > held ? 0 : 1;
+    bool recorded = true;
+    if (records.on()) {
+        int kept = -1, right = -1;
+        recorded = records.recorder()->waitDelivered(30000);
+        kit::records::Store teacher(store, kit::records::Store::Role::Teacher);
+        if (recorded && teacher.open() == kit::records::Store::Status::Open) {
+            QSqlQuery q(teacher.database());
+            if (q.exec(QStringLiteral("SELECT count(*), sum(judgement = 'right' AND first_try = 1) FROM answers")) && q.next()) {
+                kept = q.value(0).toInt();
+                right = q.value(1).toInt();
+            }
+        }
+        recorded = recorded && kept == held && right == held;
+        std::printf("%s with records: %d answers kept (%d right at the first try) for %d holds\n", kName, kept, right,
+                    held);
+    }
+    return extra == 0 && missed == 0 && dialogsShown == 0 && enterPresses > held && recorded ? 0 : 1;
 }

@@ -10,7 +10,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libpulse-dev
           qt6-translations-l10n fonts-ipafont-gothic
-          qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql)
+          qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql)
 case ${1:-} in
   test) packages+=(pulseaudio pulseaudio-utils poppler-utils xvfb xauth xdotool postgresql-15 sqlite3) ;;
   package) packages+=(dpkg-dev desktop-file-utils xvfb xauth imagemagick xdotool) ;;

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the six drills with CPack and checks it:
-#   - the control fields and the dependencies (dpkg-deb -I);
+# Builds the Debian package of the six drills and the teacher's view of the
+# class records (permo-kiroku) with CPack and checks it:
+#   - the control fields and the dependencies (dpkg-deb -I), the Qt SQL
+#     drivers the record store is opened with among them;
 #   - unpacked with dpkg -x into a clean tree, every expected file is there,
 #     the launchers and programs are executables, the feedback files are
 #     bitmaps and WAV sounds;
 #   - the menu entries pass desktop-file-validate and name a launcher and an
 #     icon that the package holds;
+#   - permo-kiroku from the unpacked tree, with no display, imports a class
+#     list into a new SQLite store and exports the answers as a CSV file;
 #   - apt-get install --simulate proves the dependencies resolve, here and
 #     on a machine with nothing installed;
 #   - with --screenshot FILE, permo8 is started from the unpacked tree on a
@@ -24,7 +28,7 @@ build=$(realpath -m "${1:-build-pkg}")
 
 tools/install-deps.sh package
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target permo8 permo7 permo1 permo3 permo5 permo4 drill_assets
+cmake --build "$build" --target permo8 permo7 permo1 permo3 permo5 permo4 permo-kiroku drill_assets
 rm -f "$build"/permo-drills_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/permo-drills_*.deb)
@@ -41,9 +45,16 @@ echo "$info" | grep -E '^ (Package|Version|Architecture|Section|Maintainer|Depen
 field() { echo "$info" | sed -n "s/^ $1: //p"; }
 [[ $(field Package) == permo-drills ]] || fail "package name $(field Package)"
 [[ $(field Section) == education ]] || fail "section $(field Section)"
+# The long description as CPack writes it: after the summary line, not
+# repeating it, and no line indented twice (that would show verbatim).
+description=$(dpkg-deb -f "$deb" Description)
+summary=${description%%$'\n'*}
+body=${description#*$'\n'}
+[[ $body != " $summary"* ]] || fail "the long description repeats the summary"
+! grep -q '^  ' <<<"$body" || fail "the long description has lines indented twice"
 depends=$(field Depends)
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libpulse0 \
-              fonts-ipafont-gothic qt6-translations-l10n libc6; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6charts6 \
+              libqt6sql6-sqlite libqt6sql6-psql libpulse0 fonts-ipafont-gothic qt6-translations-l10n libc6; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
     fail "Depends lacks $needed"
 done
@@ -58,7 +69,7 @@ cleanup() {
 trap cleanup EXIT
 dpkg -x "$deb" "$tree"
 usr=$tree/usr
-programs=(permo8 permo7 permo1 permo3 permo5 permo4)
+programs=(permo8 permo7 permo1 permo3 permo5 permo4 permo-kiroku)
 data=$usr/share/permo-drills
 for program in "${programs[@]}"; do
   [[ -x $usr/bin/$program && $(head -c2 "$usr/bin/$program") == '#!' ]] ||
@@ -99,6 +110,29 @@ done
 extra=$(cd "$tree" && find . -type f | grep -v -E '^\./usr/(bin|lib/permo-drills|share/(permo-drills|applications|icons/hicolor|doc/permo-drills))/' || true)
 [[ -z $extra ]] || fail "unexpected files: $extra"
 echo "package: $(cd "$tree" && find . -type f | wc -l) files unpacked and checked"
+
+# The viewer's commands without a window, from the unpacked tree and with no
+# display at all: a class list imported into a new SQLite store, then the
+# answers exported as a CSV file for a spreadsheet (UTF-8 with its BOM). The
+# names are relative: the viewer's launcher must leave them to the folder it
+# was started in.
+kiroku=$tree/kiroku
+mkdir "$kiroku"
+printf '1 あおき はると\n2 いとう さくら\n' >"$kiroku/3-1.txt"
+viewer() { (cd "$kiroku" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$usr/bin/permo-kiroku" "$@"); }
+if viewer --store k.sqlite --import-class 3-1.txt >"$kiroku/import.log" 2>&1 && [[ -s $kiroku/k.sqlite ]]; then
+  echo "package: permo-kiroku --import-class: $(head -n1 "$kiroku/import.log")"
+  if viewer --store k.sqlite --export-csv answers.csv >"$kiroku/export.log" 2>&1 &&
+     [[ $(head -c3 "$kiroku/answers.csv" 2>/dev/null) == $'\xef\xbb\xbf' ]]; then
+    echo "package: permo-kiroku --export-csv: $(head -n1 "$kiroku/export.log")"
+  else
+    cat "$kiroku/export.log" >&2
+    fail "permo-kiroku --export-csv did not write a UTF-8 CSV file with its BOM"
+  fi
+else
+  cat "$kiroku/import.log" >&2
+  fail "permo-kiroku --import-class did not make the store k.sqlite"
+fi
 
 # The dependencies resolve from the package lists of this machine's release,
 # both here and as on a machine with nothing installed yet (an empty package

@@ -110,7 +110,7 @@ void insatu(const PrintRequest &r)
         return;
     }
 
-    const qint32 copies = askNumber(2);
+    const qint32 copies = r.askCopies ? askNumber(2) : 0;
     const QString kept = r.messageLine ? r.messageLine->text() : QString();
     auto showPrinting = [&r] {
         if (r.messageLine && !r.printingText.isEmpty())

@@ -45,6 +45,11 @@ struct PrintRequest {
     QString printingText;
     bool printingTextBeforeSetup = false;
 
+    // A class set asks how many children's copies to print; a single sheet
+    // (a teacher's summary) asks nothing and prints only the last sheet, the
+    // one with answers = true.
+    bool askCopies = true;
+
     // The random source the problems are drawn from, reseeded once per
     // request; absent for a drill that prints a fixed set.
     Random *random = nullptr;

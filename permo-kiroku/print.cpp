@@ -2,7 +2,6 @@
 
 #include "kit/canvas.h"
 #include "kit/dialogs.h"
-#include "kit/value1.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -106,28 +105,6 @@ void rule(kit::Canvas &canvas, int left, int right, int y)
     canvas.lineTo(right, y);
 }
 
-// Dialogs as they are, except that the question the frame shows modally
-// (how many copies) is not put: the number stays as it was set, none.
-class NoCopiesQuestion : public kit::Dialogs {
-public:
-    explicit NoCopiesQuestion(kit::Dialogs &inner) : m_inner(inner) {}
-    Answer message(QWidget *parent, const QString &caption, const QString &text, Icon icon,
-                   Buttons buttons) override
-    {
-        return m_inner.message(parent, caption, text, icon, buttons);
-    }
-    void execModal(QDialog *) override {}
-    void printerSetup(QWidget *parent) override { m_inner.printerSetup(parent); }
-    QString openFile(QWidget *parent, const QString &filter) override { return m_inner.openFile(parent, filter); }
-    QString openFileWithName(QWidget *parent, const QString &filter, const QString &fileName) override
-    {
-        return m_inner.openFileWithName(parent, filter, fileName);
-    }
-
-private:
-    kit::Dialogs &m_inner;
-};
-
 } // namespace
 
 kit::PrintRequest summaryPrintRequest(const ClassSummary &summary, QWidget *window, QLineEdit *messageLine)
@@ -138,6 +115,7 @@ kit::PrintRequest summaryPrintRequest(const ClassSummary &summary, QWidget *wind
 
     kit::PrintRequest r;
     r.window = window;
+    r.askCopies = false; // one summary, not a sheet per child
     r.countFixed = [s] { return !s->children.isEmpty(); };
     r.informationText = u"印刷するきろくがありません。\r\n子どもの名簿があるクラスをえらんでください。"_s;
     const QString days = s->range.from.toString(u"yyyy/MM/dd"_s) + u" ～ "_s + s->range.to.toString(u"yyyy/MM/dd"_s);
@@ -200,20 +178,6 @@ void printSummary(const ClassSummary &summary, QWidget *window, QLineEdit *messa
         return true;
     }();
     Q_UNUSED(landscape);
-    kit::Dialogs &inner = kit::dialogs();
-    NoCopiesQuestion dialogs(inner);
-    const qint32 kept = value1::kazu;
-    value1::kazu = 0;
-    kit::setDialogs(&dialogs);
-    struct PutBack {
-        kit::Dialogs &inner;
-        qint32 kept;
-        ~PutBack()
-        {
-            kit::setDialogs(&inner);
-            value1::kazu = kept;
-        }
-    } putBack{inner, kept};
     kit::insatu(summaryPrintRequest(summary, window, messageLine));
 }
 

@@ -8,11 +8,13 @@
 #include "kit/recorder.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -21,7 +23,12 @@ using namespace Qt::StringLiterals;
 namespace kit {
 
 namespace {
-constexpr int kColumns = 5;
+// Five buttons a row; six for a class of more than 30, so that 40 names
+// still fit a screen 768 pixels high.
+int columnsFor(qsizetype buttons)
+{
+    return buttons > 30 ? 6 : 5;
+}
 const QString kNoName = u"（なまえなし）"_s;
 
 QString childText(const records::Child &c)
@@ -50,7 +57,11 @@ NamePicker::NamePicker(const QList<records::Child> &children, QWidget *parent)
     m_note->setStyleSheet(u"color: #800000"_s);
     m_note->hide();
     layout->addWidget(m_note);
-    resize(960, 680);
+    // As large as the screen allows, up to what 40 names need.
+    QSize size(1080, 740);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize());
+    resize(size);
     build();
 }
 
@@ -110,7 +121,8 @@ static QWidget *buttonPage(QStackedWidget *pages, const QString &heading, QGridL
     auto *scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    // A scroll bar a finger can hold, for a class longer than the screen.
+    scroll->verticalScrollBar()->setStyleSheet(u"QScrollBar:vertical { width: 40px; }"_s);
     auto *inner = new QWidget(scroll);
     *grid = new QGridLayout(inner);
     (*grid)->setSpacing(10);
@@ -121,13 +133,16 @@ static QWidget *buttonPage(QStackedWidget *pages, const QString &heading, QGridL
     return page;
 }
 
+static void dropPage(QStackedWidget *pages, QWidget *page)
+{
+    pages->removeWidget(page);
+    page->deleteLater();
+}
+
 void NamePicker::build()
 {
-    while (m_pages->count() > 0) {
-        QWidget *w = m_pages->widget(0);
-        m_pages->removeWidget(w);
-        w->deleteLater();
-    }
+    while (m_pages->count() > 0)
+        dropPage(m_pages, m_pages->widget(0));
     m_classPage = m_childPage = nullptr;
     const QStringList list = classes();
     if (list.isEmpty() && m_waiting) {
@@ -163,7 +178,8 @@ void NamePicker::build()
             QPushButton *b = bigButton(list[i], m_classPage);
             b->setObjectName(u"class:"_s + list[i]);
             connect(b, &QPushButton::clicked, this, [this, k = list[i]] { showClass(k); });
-            grid->addWidget(b, int(i / kColumns), int(i % kColumns));
+            const int columns = columnsFor(list.size());
+            grid->addWidget(b, int(i / columns), int(i % columns));
         }
         grid->setRowStretch(grid->rowCount(), 1);
     }
@@ -173,8 +189,7 @@ void NamePicker::build()
 void NamePicker::showClass(const QString &klass)
 {
     if (m_childPage) {
-        m_pages->removeWidget(m_childPage);
-        m_childPage->deleteLater();
+        dropPage(m_pages, m_childPage);
         m_childPage = nullptr;
     }
     if (klass.isEmpty()) {
@@ -184,6 +199,8 @@ void NamePicker::showClass(const QString &klass)
     QGridLayout *grid;
     QVBoxLayout *below;
     m_childPage = buttonPage(m_pages, u"じぶんの　なまえを　おしてね（%1）"_s.arg(klass), &grid, &below);
+    const int columns = columnsFor(std::count_if(m_children.cbegin(), m_children.cend(),
+                                                 [&](const records::Child &c) { return c.klass == klass; }));
     int i = 0;
     for (const records::Child &c : std::as_const(m_children)) {
         if (c.klass != klass)
@@ -194,7 +211,7 @@ void NamePicker::showClass(const QString &klass)
             m_chosen = c;
             accept();
         });
-        grid->addWidget(b, i / kColumns, i % kColumns);
+        grid->addWidget(b, i / columns, i % columns);
         ++i;
     }
     grid->setRowStretch(grid->rowCount(), 1);

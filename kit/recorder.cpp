@@ -11,6 +11,8 @@
 #include <QUuid>
 
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -133,6 +135,10 @@ void Recorder::setStatus(Store::Status status, const QString &error)
 void Recorder::run()
 {
     using Clock = std::chrono::steady_clock;
+    // The sender runs only when the window's thread has nothing to do, so
+    // that a judgement is never kept waiting for the core it runs on.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     // The store's connection belongs to this thread.
     Store store(m_url, Store::Role::Drill);
     auto own = std::make_unique<QLockFile>(m_ownFile + u".lock"_s);
@@ -229,7 +235,7 @@ QList<QJsonObject> Recorder::readSpool(const QString &name) const
         }
         // A line cut short by a crash, or anything not a record, is skipped.
         const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (!o.value("id"_L1).toString().isEmpty() && !columnsOf(o.value("table"_L1).toString()).isEmpty())
+        if (isRecord(o))
             records.append(o);
     }
     return records;

@@ -152,6 +152,30 @@ QStringList columnsOf(const QString &table)
     return {};
 }
 
+QStringList requiredOf(const QString &table)
+{
+    if (table == "answers"_L1)
+        return {u"id"_s, u"answered_at"_s, u"program"_s, u"judgement"_s, u"first_try"_s};
+    if (table == "sets"_L1)
+        return {u"id"_s, u"program"_s, u"started_at"_s, u"ended_at"_s};
+    if (table == "prints"_L1)
+        return {u"id"_s, u"printed_at"_s, u"program"_s};
+    return {};
+}
+
+bool isRecord(const QJsonObject &record)
+{
+    const QStringList required = requiredOf(record.value("table"_L1).toString());
+    if (required.isEmpty())
+        return false;
+    for (const QString &column : required) {
+        const QJsonValue v = record.value(column);
+        if (v.isNull() || v.isUndefined() || (v.isString() && v.toString().isEmpty()))
+            return false;
+    }
+    return true;
+}
+
 QStringList schemaStep(int version, StoreAddress::Engine engine)
 {
     const bool pg = engine == StoreAddress::Engine::PostgreSQL;
@@ -390,7 +414,7 @@ bool Store::add(const QList<QJsonObject> &records)
     for (const QJsonObject &record : records) {
         const QString table = record.value("table"_L1).toString();
         const QStringList columns = columnsOf(table);
-        if (columns.isEmpty() || record.value("id"_L1).toString().isEmpty())
+        if (!isRecord(record))
             continue; // not a record of ours: nothing to keep
         auto it = inserts.find(table);
         if (it == inserts.end()) {
@@ -422,8 +446,10 @@ bool Store::add(const QList<QJsonObject> &records)
         }
         if (!q.exec()) {
             fail(u"保存先に書けません。"_s, q.lastError().text());
-            inserts.clear();
+            // The transaction ends before its statements are let go: PostgreSQL
+            // will not free a statement inside a failed transaction.
             QSqlQuery(db).exec(u"ROLLBACK"_s);
+            inserts.clear();
             return false;
         }
     }

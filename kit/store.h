@@ -62,6 +62,12 @@ QString classOfFile(const QString &fileName);
 // JSON object with "table" and these columns; the id is its primary key, so a
 // record delivered twice is stored once.
 QStringList columnsOf(const QString &table);
+// The columns a record of that table cannot be stored without.
+QStringList requiredOf(const QString &table);
+// A record the store will take: a table of ours and every column it needs.
+// Anything else (a damaged spool line) is never sent, so it cannot hold up
+// the records behind it.
+bool isRecord(const QJsonObject &record);
 inline const QStringList kRecordTables = {QStringLiteral("answers"), QStringLiteral("sets"),
                                           QStringLiteral("prints")};
 

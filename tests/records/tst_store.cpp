@@ -294,6 +294,7 @@ void TestStore::damagedSpoolIsReadAsFarAsItGoes()
     damaged.write(QJsonDocument(good).toJson(QJsonDocument::Compact) + '\n');
     damaged.write("{\"table\":\"answers\",\"id\":\"cut-sh\n");            // cut short by a crash
     damaged.write("{\"table\":\"nothing\",\"id\":\"x\"}\n");               // not one of ours
+    damaged.write("{\"table\":\"answers\",\"id\":\"no-time\",\"program\":\"permo8\"}\n"); // lacks what the table needs
     damaged.write(QByteArray(200 * 1024, 'z') + '\n');                   // a huge line
     damaged.write(QByteArray("\x00\xff\xfe", 3) + '\n');
     good.insert("id"_L1, u"good-2"_s);

@@ -1,0 +1,280 @@
+// The class records on a real PostgreSQL 15 server, with the roles and rights
+// that tools/records-postgresql.sql gives a school's server: the teacher's
+// view makes the tables, the drills may add records and read the class list
+// and nothing more, and the schema's versions are kept apart.
+#include "kit/recorder.h"
+#include "kit/store.h"
+#include "recordstest.h"
+
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+using namespace kit::records;
+using recordstest::PgCluster;
+
+namespace {
+
+const QString kTeacher = u"permo_teacher"_s;
+const QString kDrill = u"permo_drill"_s;
+// A database of the cluster made as the SQL file makes one, for the tests
+// that need records in it but not a fresh one.
+const QString kShared = u"permo_rights"_s;
+
+QJsonObject record(const QString &table, const QString &id = QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    if (table == "sets"_L1)
+        return {{"table"_L1, table}, {"id"_L1, id}, {"program"_L1, u"permo3"_s},
+                {"started_at"_L1, u"2026-12-13T10:00:00.000Z"_s}, {"ended_at"_L1, u"2026-12-13T10:05:00.000Z"_s},
+                {"problem_count"_L1, 10}, {"score"_L1, 80}};
+    if (table == "prints"_L1)
+        return {{"table"_L1, table}, {"id"_L1, id}, {"printed_at"_L1, u"2026-12-13T10:00:00.000Z"_s},
+                {"program"_L1, u"permo7"_s}, {"kind"_L1, u"かけざん"_s}, {"problem_count"_L1, 100}, {"copies"_L1, 35}};
+    return {{"table"_L1, u"answers"_s}, {"id"_L1, id}, {"answered_at"_L1, u"2026-12-13T10:00:00.000Z"_s},
+            {"program"_L1, u"permo8"_s}, {"typed"_L1, u"7"_s}, {"judgement"_L1, u"right"_s},
+            {"first_try"_L1, true}, {"ms"_L1, 1200}};
+}
+
+} // namespace
+
+class TestRecordsPg : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void teacherMakesTheTables();
+    void namesOfEveryKindReachTheDrillsAsTheyWere();
+    void drillAddsRecords();
+    void drillMayDoNothingElse_data();
+    void drillMayDoNothingElse();
+    void recordAddedTwiceIsStoredOnce();
+    void newerStoreIsRefused_data();
+    void newerStoreIsRefused();
+    void olderStoreIsUpgradedByTheTeacher();
+
+private:
+    QStringList tables(const QString &db);
+    PgCluster m_cluster;
+};
+
+void TestRecordsPg::initTestCase()
+{
+    REQUIRE_PG_CLUSTER(m_cluster);
+    QCOMPARE(m_cluster.freshDatabase(kShared), QString());
+    Store teacher(m_cluster.url(kTeacher, kShared), Store::Role::Teacher);
+    QCOMPARE(teacher.open(), Store::Status::Open);
+}
+
+// The tables of a database with their owners, "name:owner", by name.
+QStringList TestRecordsPg::tables(const QString &db)
+{
+    QList<QStringList> rows;
+    const QString error = m_cluster.exec(
+        u"SELECT tablename || ':' || tableowner FROM pg_tables WHERE schemaname = 'public' ORDER BY 1"_s, db, &rows);
+    if (!error.isEmpty())
+        return {error};
+    QStringList found;
+    for (const QStringList &row : rows)
+        found << row.first();
+    return found;
+}
+
+void TestRecordsPg::teacherMakesTheTables()
+{
+    const QString db = m_cluster.database;
+    QCOMPARE(m_cluster.freshDatabase(db), QString());
+    QCOMPARE(tables(db), QStringList());
+
+    // A drill started before the teacher's view ever ran cannot make them.
+    Store drill(m_cluster.url(kDrill), Store::Role::Drill);
+    QCOMPARE(drill.open(), Store::Status::Unreachable);
+    QVERIFY2(drill.error().contains(u"permission denied"_s), qPrintable(drill.error()));
+    QCOMPARE(tables(db), QStringList());
+
+    Store teacher(m_cluster.url(kTeacher), Store::Role::Teacher);
+    QCOMPARE(teacher.open(), Store::Status::Open);
+    QCOMPARE(teacher.version(), kSchemaVersion);
+    QCOMPARE(tables(db), (QStringList{u"answers:permo_teacher"_s, u"children:permo_teacher"_s,
+                                      u"prints:permo_teacher"_s, u"schema_version:permo_teacher"_s,
+                                      u"sets:permo_teacher"_s}));
+    QCOMPARE(drill.open(), Store::Status::Open);
+}
+
+void TestRecordsPg::namesOfEveryKindReachTheDrillsAsTheyWere()
+{
+    const QString hostileClass = u"3-1'); DROP TABLE children; --"_s;
+    const QList<Child> children = {
+        {u"3-1"_s, 1, u"O'Brien \"Bobby\" ''"_s},
+        {u"3-1"_s, 2, u"'); DROP TABLE children; --"_s},
+        {u"3-1"_s, 3, u"a;b;c; SELECT 1;"_s},
+        {u"3-1"_s, 4, QString()},
+        {u"3-1"_s, 5, QString(5000, u'長')},
+        {u"3-1"_s, 6, u"Ахмед Ἀλέξανδρος محمد אברהם देवी 王小明 김민준 สมชาย ሰላም ქეთი Ա"_s},
+        {u"3-1"_s, 7, u"🙂👩‍👩‍👧 𠮷野 e\u0301 \\ \\\\ % _ $1 $$ \t ｶﾀｶﾅ"_s},
+        {u"3-1"_s, 8, u"なかの　さき"_s},
+        {hostileClass, 1, u"x"_s},
+    };
+    {
+        Store teacher(m_cluster.url(kTeacher), Store::Role::Teacher);
+        QCOMPARE(teacher.open(), Store::Status::Open);
+        QVERIFY2(teacher.importClass(u"3-1"_s, children.mid(0, 8)), qPrintable(teacher.error()));
+        QVERIFY2(teacher.importClass(hostileClass, children.mid(8)), qPrintable(teacher.error()));
+    }
+
+    Store drill(m_cluster.url(kDrill), Store::Role::Drill);
+    QCOMPARE(drill.open(), Store::Status::Open);
+    bool ok = false;
+    QCOMPARE(drill.classList(&ok), children);
+    QVERIFY(ok);
+
+    // Through a drill's sender, and from its copy beside the spool while the
+    // server is out of reach.
+    QTemporaryDir spool;
+    {
+        Recorder recorder(m_cluster.url(kDrill), spool.path());
+        recorder.add(record(u"answers"_s));
+        QVERIFY2(recorder.waitDelivered(20000), qPrintable(recorder.lastError()));
+        QCOMPARE(recorder.classList(), children);
+    }
+    Recorder away(u"postgresql:///permo?host=/nonexistent/socket&user=permo_drill"_s, spool.path());
+    QCOMPARE(away.classList(), children);
+}
+
+void TestRecordsPg::drillAddsRecords()
+{
+    const QList<QJsonObject> records = {record(u"answers"_s), record(u"sets"_s), record(u"prints"_s)};
+    Store drill(m_cluster.url(kDrill, kShared), Store::Role::Drill);
+    QCOMPARE(drill.open(), Store::Status::Open);
+    QVERIFY2(drill.add(records), qPrintable(drill.error()));
+    for (const QJsonObject &r : records) {
+        const QString table = r.value("table"_L1).toString();
+        QCOMPARE(recordstest::storedIds(m_cluster.url(kTeacher, kShared), table).value(r.value("id"_L1).toString()), 1);
+    }
+}
+
+void TestRecordsPg::drillMayDoNothingElse_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("read answers") << u"SELECT * FROM answers"_s;
+    QTest::newRow("read sets") << u"SELECT id, score FROM sets"_s;
+    QTest::newRow("read prints") << u"SELECT count(*) FROM prints"_s;
+    QTest::newRow("change an answer") << u"UPDATE answers SET judgement = 'right'"_s;
+    QTest::newRow("change a set") << u"UPDATE sets SET score = 100"_s;
+    QTest::newRow("delete answers") << u"DELETE FROM answers"_s;
+    QTest::newRow("delete prints") << u"DELETE FROM prints"_s;
+    QTest::newRow("empty sets") << u"TRUNCATE sets"_s;
+    QTest::newRow("rename a child") << u"UPDATE children SET child_name = 'x'"_s;
+    QTest::newRow("add a child") << u"INSERT INTO children VALUES ('3-1', 99, 'x')"_s;
+    QTest::newRow("delete the class list") << u"DELETE FROM children"_s;
+    QTest::newRow("change the version") << u"UPDATE schema_version SET version = 1"_s;
+    QTest::newRow("drop a table") << u"DROP TABLE answers"_s;
+    QTest::newRow("make a table") << u"CREATE TABLE mine (x INTEGER)"_s;
+}
+
+void TestRecordsPg::drillMayDoNothingElse()
+{
+    QFETCH(QString, sql);
+    Store drill(m_cluster.url(kDrill, kShared), Store::Role::Drill);
+    QCOMPARE(drill.open(), Store::Status::Open);
+    QSqlQuery q(drill.database());
+    QVERIFY2(!q.exec(sql), "the drills' role was allowed to do it");
+    // 42501: insufficient_privilege (PostgreSQL's "permission denied", "must be owner").
+    QCOMPARE(q.lastError().nativeErrorCode(), u"42501"_s);
+}
+
+void TestRecordsPg::recordAddedTwiceIsStoredOnce()
+{
+    const QJsonObject first = record(u"answers"_s);
+    QJsonObject again = first;
+    again.insert("typed"_L1, u"8"_s);
+    const QString id = first.value("id"_L1).toString();
+    {
+        Store drill(m_cluster.url(kDrill, kShared), Store::Role::Drill);
+        QCOMPARE(drill.open(), Store::Status::Open);
+        QVERIFY(drill.add({first}));
+        QVERIFY(drill.add({again}));
+        QVERIFY(drill.add({first, again, record(u"prints"_s)}));
+    }
+    QTemporaryDir spool;
+    Recorder recorder(m_cluster.url(kDrill, kShared), spool.path());
+    recorder.add(again);
+    QVERIFY2(recorder.waitDelivered(20000), qPrintable(recorder.lastError()));
+
+    // Stored once, as it came first.
+    QString error;
+    const QList<QStringList> rows = recordstest::select(
+        m_cluster.url(kTeacher, kShared), u"SELECT typed FROM answers WHERE id = '%1'"_s.arg(id), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(rows, QList<QStringList>{{u"7"_s}});
+}
+
+void TestRecordsPg::newerStoreIsRefused_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::newRow("a drill") << false;
+    QTest::newRow("the teacher's view") << true;
+}
+
+void TestRecordsPg::newerStoreIsRefused()
+{
+    QFETCH(bool, teacher);
+    const QString db = u"permo_newer"_s;
+    QCOMPARE(m_cluster.freshDatabase(db), QString());
+    {
+        Store made(m_cluster.url(kTeacher, db), Store::Role::Teacher);
+        QCOMPARE(made.open(), Store::Status::Open);
+    }
+    // As a later program would leave it.
+    QCOMPARE(m_cluster.exec(u"UPDATE schema_version SET version = %1"_s.arg(kSchemaVersion + 1), db), QString());
+
+    Store store(m_cluster.url(teacher ? kTeacher : kDrill, db), teacher ? Store::Role::Teacher : Store::Role::Drill);
+    QCOMPARE(store.open(), Store::Status::Refused);
+    QVERIFY2(store.error().contains(u"新しい版のプログラム（版 %1）"_s.arg(kSchemaVersion + 1)), qPrintable(store.error()));
+    QVERIFY(!store.add({record(u"answers"_s)}));
+    QList<QStringList> rows;
+    QCOMPARE(m_cluster.exec(u"SELECT version FROM schema_version"_s, db, &rows), QString());
+    QCOMPARE(rows, QList<QStringList>{{QString::number(kSchemaVersion + 1)}});
+}
+
+void TestRecordsPg::olderStoreIsUpgradedByTheTeacher()
+{
+    const QString db = u"permo_old"_s;
+    QCOMPARE(m_cluster.freshDatabase(db), QString());
+    // A store as the first version's teacher's view made it, with one answer in it.
+    for (const QString &sql : schemaStep(1, StoreAddress::Engine::PostgreSQL))
+        QCOMPARE(m_cluster.exec(sql, db, nullptr, kTeacher), QString());
+    QCOMPARE(m_cluster.exec(u"UPDATE schema_version SET version = 1"_s, db, nullptr, kTeacher), QString());
+    QCOMPARE(m_cluster.exec(u"INSERT INTO answers (id, answered_at, program, judgement, first_try) "
+                            "VALUES ('old-1', '2026-04-01T00:00:00.000Z', 'permo7', 'wrong', 1)"_s,
+                            db, nullptr, kTeacher),
+             QString());
+
+    // The drills may not change the schema: they wait for the teacher's view.
+    Store drill(m_cluster.url(kDrill, db), Store::Role::Drill);
+    QVERIFY(drill.open() != Store::Status::Open);
+    QVERIFY2(drill.error().contains(u"版を %1 にできません"_s.arg(2)), qPrintable(drill.error()));
+    QList<QStringList> rows;
+    QCOMPARE(m_cluster.exec(u"SELECT version FROM schema_version"_s, db, &rows), QString());
+    QCOMPARE(rows, QList<QStringList>{{u"1"_s}});
+
+    Store teacher(m_cluster.url(kTeacher, db), Store::Role::Teacher);
+    QCOMPARE(teacher.open(), Store::Status::Open);
+    QCOMPARE(teacher.version(), kSchemaVersion);
+    QCOMPARE(m_cluster.exec(u"SELECT indexname FROM pg_indexes WHERE tablename IN ('answers', 'sets') "
+                            "AND indexname LIKE '%_by_child' ORDER BY 1"_s,
+                            db, &rows),
+             QString());
+    QCOMPARE(rows, (QList<QStringList>{{u"answers_by_child"_s}, {u"sets_by_child"_s}}));
+    QCOMPARE(recordstest::storedIds(m_cluster.url(kTeacher, db), u"answers"_s).value(u"old-1"_s), 1);
+
+    QCOMPARE(drill.open(), Store::Status::Open);
+    QVERIFY2(drill.add({record(u"answers"_s)}), qPrintable(drill.error()));
+    QCOMPARE(recordstest::storedIds(m_cluster.url(kTeacher, db), u"answers"_s).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestRecordsPg)
+#include "tst_records_pg.moc"

@@ -10,8 +10,27 @@ using namespace Qt::StringLiterals;
 
 namespace kiroku::csv {
 
-QString field(const QString &text)
+// A spreadsheet takes a field that starts with = @ + or - for a formula, and
+// a formula can run commands or send data away. Such a text (a child's typed
+// answer, a name) gets a leading apostrophe, which keeps it text; a signed
+// number stays a number.
+static bool readAsFormula(const QString &text)
 {
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c == u'=' || c == u'@' || c == u'\t' || c == u'\r')
+        return true;
+    if (c != u'+' && c != u'-')
+        return false;
+    bool number = false;
+    text.toDouble(&number);
+    return !number;
+}
+
+QString field(const QString &raw)
+{
+    const QString text = readAsFormula(raw) ? QLatin1Char('\'') + raw : raw;
     static const QString special = u"\",\r\n"_s;
     if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
         return text;

@@ -2,7 +2,8 @@
 // Comma-separated files for a spreadsheet: UTF-8 with its byte-order mark (so
 // that a spreadsheet opened by double-click reads Japanese right), lines
 // ending CR LF, and a field quoted when it holds a quote, a comma or a line
-// break, its quotes doubled.
+// break, its quotes doubled. A text a spreadsheet would run as a formula is
+// kept as text by a leading apostrophe.
 #include "permo-kiroku/kiroku.h"
 
 #include <QByteArray>

@@ -283,6 +283,27 @@ private slots:
         QVERIFY(bytes.contains(u",\"たし算, ひき算\","_s.toUtf8()));
     }
 
+    void csvFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << u"あおき　はな"_s << u"あおき　はな"_s;
+        QTest::newRow("comma and quote") << u"O'Neil, \"Bo\""_s << u"\"O'Neil, \"\"Bo\"\"\""_s;
+        QTest::newRow("negative number") << u"-5"_s << u"-5"_s;
+        QTest::newRow("signed decimal") << u"+0.25"_s << u"+0.25"_s;
+        QTest::newRow("formula") << u"=HYPERLINK(\"http://x\")"_s << u"\"'=HYPERLINK(\"\"http://x\"\")\""_s;
+        QTest::newRow("command") << u"-cmd|' /c calc'!A1"_s << u"'-cmd|' /c calc'!A1"_s;
+        QTest::newRow("at sign") << u"@SUM(A1)"_s << u"'@SUM(A1)"_s;
+        QTest::newRow("sum typed") << u"+1+1"_s << u"'+1+1"_s;
+    }
+
+    void csvFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(kiroku::csv::field(text), written);
+    }
+
     void answersExportThatCannotBeWritten()
     {
         const QString file = dir.filePath(u"no-such-folder/answers.csv"_s);

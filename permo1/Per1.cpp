@@ -156,9 +156,11 @@ void TForm1::startSet(bool fileRead, bool mascot)
     Edit4->setText(mondai[1].mondaibun);
     Edit5->setText(QStringLiteral("こたえ"));
     Edit7->setText(QString::number(session.seikaisu()));
+    // The new set shows no answer: the button says so before the mascot is
+    // loaded, since a missing mascot ends this handler there.
+    Button2->setText(kShowCaption);
     if (mascot)
         session.loadMascot();
-    Button2->setText(kShowCaption);
     Edit6->setText(kPrompt);
     Edit5->setFocus();
     // The focus may arrive only once the open dialog has given the window

@@ -290,6 +290,22 @@ private slots:
         QCOMPARE(form->Button2->text(), kShow);
     }
 
+    // A set started again while an answer shows, with the mascot gone: the
+    // error box, and a button that no longer offers the next problem.
+    void restartWithTheMascotGoneLeavesNoAnswerShown()
+    {
+        open();
+        loadThree();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->Button2->text(), kNext);
+        QFile::remove(QDir(dir->path()).filePath(QStringLiteral("mascot.bmp")));
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY(dialogs->shown.last().text.contains(QStringLiteral("mascot.bmp")));
+        QVERIFY(!form->drill().solutionShown());
+        QCOMPARE(form->Button2->text(), kShow);
+    }
+
     // Showing the answer puts up the mascot but leaves the judgement's prompt
     // to the next key, which brings back the full prompt.
     void showAnswerAfterAJudgement()

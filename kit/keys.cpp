@@ -38,6 +38,12 @@ KeyRepeat::State &KeyRepeat::state(int key)
     return m_keys.back().state;
 }
 
+void KeyRepeat::windowChanged()
+{
+    for (Entry &e : m_keys)
+        e.state.uncertain = true;
+}
+
 bool KeyRepeat::isRepeat(Kind kind, int key, unsigned long timestamp, bool flagged)
 {
     if (timestamp == 0)
@@ -45,11 +51,22 @@ bool KeyRepeat::isRepeat(Kind kind, int key, unsigned long timestamp, bool flagg
     // A key recorded as down this long ago without any press since has lost
     // its release somewhere (a repeating key presses many times a second).
     constexpr unsigned long kStaleMs = 2000;
+    // After a window change, a key is still held only if it repeats within
+    // this time (an X server's delay before the first repeat is 660 ms at most
+    // by default).
+    constexpr unsigned long kAfterWindowChangeMs = 1000;
     State &st = state(key);
     if (kind == Kind::Press) {
+        // An X server repeats only the key pressed last: a press ends the
+        // repeats of any other key held before it.
+        for (Entry &e : m_keys)
+            if (e.key != key)
+                e.state.down = false;
         // The release of this repeat came first, with the same time.
         const bool paired = st.releaseSeen && st.releaseTime == timestamp;
-        const bool repeat = flagged || paired || (st.down && timestamp - st.pressTime < kStaleMs);
+        const unsigned long limit = st.uncertain ? kAfterWindowChangeMs : kStaleMs;
+        const bool repeat = flagged || paired || (st.down && timestamp - st.pressTime < limit);
+        st.uncertain = false;
         st.down = true;
         st.pressTime = timestamp;
         st.pressRepeated = repeat;
@@ -92,10 +109,11 @@ public:
     explicit RepeatFilter(QObject *parent) : QObject(parent)
     {
         // A key let go while a window closes or opens (a message box that an
-        // Enter has answered) may be released into no window of ours: when the
-        // keyboard moves to another window, no key is taken to be held.
+        // Enter has answered) may be released into no window of ours, while a
+        // key held through the change (Enter on a button that opens a box)
+        // goes on repeating: see KeyRepeat::windowChanged.
         if (auto *gui = qobject_cast<QGuiApplication *>(parent))
-            connect(gui, &QGuiApplication::focusWindowChanged, this, [this] { m_repeat.reset(); });
+            connect(gui, &QGuiApplication::focusWindowChanged, this, [this] { m_repeat.windowChanged(); });
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -50,6 +50,11 @@ public:
     // Forgets which keys are down (the application lost the keyboard, and
     // their releases may go elsewhere).
     void reset() { m_keys.clear(); }
+    // The keyboard moved to another of our windows (a box opened or closed):
+    // a release may have gone to no window, so a key still recorded as down
+    // counts as held only while its repeats keep coming (the server's first
+    // repeat comes well within a second) and no other key was pressed.
+    void windowChanged();
 
 private:
     struct State {
@@ -59,6 +64,7 @@ private:
         bool pressPaired = false; // the last press has met its repeat's release
         bool releaseSeen = false;
         unsigned long releaseTime = 0;
+        bool uncertain = false; // down when the keyboard moved to another window
     };
     struct Entry {
         int key;

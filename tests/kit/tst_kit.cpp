@@ -380,6 +380,49 @@ private slots:
         QCOMPARE(judged, 1);
     }
 
+    // Enter on a button that opens a box: the keyboard goes to the box and
+    // comes back while the key is still held, so the repeats that follow
+    // must not press the button again; a release lost in the change must
+    // not swallow a later Enter either.
+    void heldEnterThroughAWindowChange_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("acted");
+        QString pressFirst, releaseFirst;
+        for (int t = 1660; t < 2100; t += 40) {
+            pressFirst += QStringLiteral("dE@%1 uE@%1 ").arg(t);
+            releaseFirst += QStringLiteral("uE@%1 dE@%1 ").arg(t);
+        }
+        QTest::newRow("still held, press first") << pressFirst + QStringLiteral("uE@2150") << 1;
+        QTest::newRow("still held, release first") << releaseFirst + QStringLiteral("uE@2150") << 1;
+        QTest::newRow("release lost, Enter again later") << QStringLiteral("dE@2200 uE@2300") << 2;
+        QTest::newRow("release lost, another key first") << QStringLiteral("d5@1300 u5@1350 dE@1500 uE@1600") << 2;
+    }
+    void heldEnterThroughAWindowChange()
+    {
+        QFETCH(QString, after);
+        QFETCH(int, acted);
+        PadWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QPushButton *button = kit::makeButton(&w.window, {240, 10, 80, 30}, QStringLiteral("いんさつ"), QFont());
+        button->show();
+        int pressed = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+        kit::onKeys(w.box1, {});
+        button->setFocus();
+        playX(button, QStringLiteral("dE@1000"));
+        QCOMPARE(pressed, 1);
+        {
+            PadWindow box; // the box the button opened, answered and closed
+            QVERIFY(QTest::qWaitForWindowActive(&box.window));
+        }
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        button->setFocus();
+        playX(button, after);
+        QCOMPARE(pressed, acted);
+    }
+
     // Enter moves the focus on (to the next box, or to a button when the
     // last answer ends the set) while the key is still held: the repeats must
     // do nothing there; a new Enter does.

@@ -166,8 +166,10 @@ QString Drill::invariantViolation() const
     if (c.seikaisu < 0)
         return QStringLiteral("seikaisu %1 below 0").arg(c.seikaisu);
     // Each problem counts at most once: never more first-try right answers
-    // than problems met.
-    if (c.seikaisu > qMax(c.mondaibango, c.mondaimax))
+    // than problems met. Once a set is over, a drill may have put its problem
+    // number back (permo7 ends on problem 1, and its count may have been
+    // lowered during the set), so there is nothing to compare with then.
+    if (m_state != State::Over && c.seikaisu > qMax(c.mondaibango, c.mondaimax))
         return QStringLiteral("seikaisu %1 past the problems met (mondaibango %2, mondaimax %3)")
             .arg(c.seikaisu)
             .arg(c.mondaibango)

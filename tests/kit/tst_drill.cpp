@@ -279,6 +279,7 @@ void TestDrill::invariants_data()
     QTest::newRow("a set under way") << State::NotAnswered << Drill::Counters{10, 4, 3, 75, false} << true;
     QTest::newRow("count lowered below the problems done") << State::NotAnswered << Drill::Counters{3, 6, 5, 83, false} << true;
     QTest::newRow("more right than met") << State::NotAnswered << Drill::Counters{3, 2, 4, 100, false} << false;
+    QTest::newRow("over, count lowered, back on problem 1") << State::Over << Drill::Counters{1, 1, 2, 100, false} << true;
     QTest::newRow("rate past 100") << State::NotAnswered << Drill::Counters{10, 2, 1, 101, false} << false;
     QTest::newRow("wrong but not missed") << State::AnswerWasWrong << Drill::Counters{10, 2, 1, 50, false} << false;
     QTest::newRow("shown but not missed") << State::SolutionShown << Drill::Counters{10, 2, 1, 50, false} << false;

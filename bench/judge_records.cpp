@@ -8,8 +8,7 @@
 #include "kit/drillrecords.h"
 #include "kit/recorder.h"
 #include "kit/startup.h"
-#include "permo8/Unit1.h"
-#include "windowbench.h"
+#include "permo8driver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,22 +27,6 @@ using kit::records::Recorder;
 using kit::records::Store;
 
 namespace {
-
-// The make-ten window as bench_judge_permo8 drives it: an addition set is
-// running from the start, and after its last problem a click starts another.
-class Permo8 : public bench::FormDriver<permo8::TForm2, false> {
-public:
-    QString program() const override { return u"permo8"_s; }
-    QLineEdit *fill(bool right) override
-    {
-        const qint32 answer = form->problems().mondai[2][form->drill().mondaibango()];
-        form->Edit3->setText(QString::number(right ? answer : answer + 1));
-        return form->Edit3;
-    }
-    bool over() override { return form->drill().mondaibango() > form->drill().mondaimax(); }
-    void restart() override { form->Button1->click(); }
-    const kit::Drill &drill() const { return form->drill(); }
-};
 
 // The class records of one window: a SQLite store and a spool in a temporary
 // folder, and the records of its session, for a chosen child.
@@ -114,7 +97,7 @@ void RecordsBench::judge()
 {
     QFETCH(bool, recordsOn);
     QFETCH(bool, right);
-    Permo8 driver;
+    bench::Permo8Driver driver;
     driver.open();
     if (QTest::currentTestFailed())
         return;
@@ -128,17 +111,7 @@ void RecordsBench::judge()
     // over every call, the checks are for this one.
     QList<qint64> &keyDown = times(QString::fromUtf8(QTest::currentDataTag())).ns;
     const qsizetype judgedBefore = keyDown.size();
-    QBENCHMARK {
-        if (driver.over())
-            driver.restart();
-        QLineEdit *box = driver.fill(right);
-        QTest::keyRelease(box, Qt::Key_Shift);
-        QElapsedTimer timer;
-        timer.start();
-        QTest::keyPress(box, Qt::Key_Return);
-        keyDown.append(timer.nsecsElapsed());
-        QTest::keyRelease(box, Qt::Key_Return);
-    }
+    bench::judgeEnters(driver, right, keyDown);
     // Every Enter was judged, and with records on every judgement is stored.
     const qsizetype judged = keyDown.size() - judgedBefore;
     QCOMPARE(driver.recordedSounds().played.count(sound) - soundsBefore, judged);
@@ -151,7 +124,7 @@ void RecordsBench::judge()
 
 void RecordsBench::recordAndAdd()
 {
-    Permo8 driver;
+    bench::Permo8Driver driver;
     driver.open();
     if (QTest::currentTestFailed())
         return;

@@ -65,17 +65,7 @@ void JudgeBench::judge()
 
     QList<qint64> &keyDown = m_keyDown[right];
     const qsizetype judgedBefore = keyDown.size();
-    QBENCHMARK {
-        if (driver->over())
-            driver->restart();
-        QLineEdit *box = driver->fill(right);
-        QTest::keyRelease(box, Qt::Key_Shift);
-        QElapsedTimer timer;
-        timer.start();
-        QTest::keyPress(box, Qt::Key_Return);
-        keyDown.append(timer.nsecsElapsed());
-        QTest::keyRelease(box, Qt::Key_Return);
-    }
+    judgeEnters(*driver, right, keyDown);
 
     // Every Enter was judged, as the sound of the judgement shows, and
     // nothing went wrong on the way.

@@ -67,13 +67,17 @@ protected:
 // Defined once per program: the driver of its window.
 std::unique_ptr<JudgeDriver> makeDriver();
 
+// The benchmark's iterations (QBENCHMARK) of one answer judged: each puts the
+// answer in, releases a key in the box as the child's typing does (the Enter
+// gate opens), presses Enter, timing its key-down into keyDown (nanoseconds),
+// and releases it; a finished set is started again.
+void judgeEnters(JudgeDriver &driver, bool right, QList<qint64> &keyDown);
+
 // One answer judged: Enter pressed in the answer box (the key-down that judges
-// and sets the message line, picture, sound and counters). Every iteration
-// puts the answer in, releases a key in the box as the child's typing does
-// (the Enter gate opens), presses and releases Enter; a finished set is
-// started again. Besides the benchmark's figure for the whole cycle, the
-// Enter key-down alone is timed on every iteration; its median, 99th
-// percentile and worst over all the benchmark's passes are printed at the end.
+// and sets the message line, picture, sound and counters), by judgeEnters.
+// Besides the benchmark's figure for the whole cycle, the Enter key-down alone
+// is timed on every iteration; its median, 99th percentile and worst over all
+// the benchmark's passes are printed at the end.
 class JudgeBench : public QObject {
     Q_OBJECT
 private slots:

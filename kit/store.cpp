@@ -281,6 +281,14 @@ void Store::fail(const QString &what, const QString &why)
         m_status = Status::Unreachable;
 }
 
+// A transaction that will write: on SQLite it takes the write lock at once,
+// waiting (the busy timeout) for another machine's, rather than failing when
+// it comes to write.
+bool Store::beginWriting()
+{
+    return query(m_address.engine == StoreAddress::Engine::SQLite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
+}
+
 bool Store::query(const QString &sql)
 {
     QSqlQuery q(database());
@@ -342,7 +350,7 @@ Store::Status Store::open()
                       .arg(kSchemaVersion);
         return m_status;
     }
-    if (v < kSchemaVersion && !migrate(v))
+    if (v < kSchemaVersion && !migrate())
         return m_status;
     m_status = Status::Open;
     return m_status;
@@ -366,13 +374,13 @@ int Store::version()
     return q.value(0).toInt();
 }
 
-bool Store::migrate(int from)
+bool Store::migrate()
 {
-    const bool sqlite = m_address.engine == StoreAddress::Engine::SQLite;
     // One machine upgrades at a time; the others find it done.
-    if (!query(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s))
+    if (!beginWriting())
         return false;
-    if (!sqlite && !query(u"SELECT pg_advisory_xact_lock(7458110)"_s)) {
+    if (m_address.engine == StoreAddress::Engine::PostgreSQL &&
+        !query(u"SELECT pg_advisory_xact_lock(7458110)"_s)) {
         query(u"ROLLBACK"_s);
         return false;
     }
@@ -381,7 +389,7 @@ bool Store::migrate(int from)
         query(u"ROLLBACK"_s);
         return false;
     }
-    if (v != from && v > kSchemaVersion) {
+    if (v > kSchemaVersion) { // a newer program upgraded it meanwhile
         query(u"ROLLBACK"_s);
         return open() == Status::Open;
     }
@@ -404,12 +412,9 @@ bool Store::migrate(int from)
 
 bool Store::add(const QList<QJsonObject> &records)
 {
-    if (m_status != Status::Open)
+    if (m_status != Status::Open || !beginWriting())
         return false;
-    const bool sqlite = m_address.engine == StoreAddress::Engine::SQLite;
     QSqlDatabase db = database();
-    if (!query(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s))
-        return false;
     QHash<QString, QSqlQuery> inserts;
     for (const QJsonObject &record : records) {
         const QString table = record.value("table"_L1).toString();
@@ -480,12 +485,9 @@ QList<Child> Store::classList(bool *ok)
 
 bool Store::importClass(const QString &klass, const QList<Child> &children)
 {
-    if (m_status != Status::Open)
+    if (m_status != Status::Open || !beginWriting())
         return false;
-    const bool sqlite = m_address.engine == StoreAddress::Engine::SQLite;
     QSqlDatabase db = database();
-    if (!query(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s))
-        return false;
     QSqlQuery del(db);
     del.prepare(u"DELETE FROM children WHERE class_name = ?"_s);
     del.addBindValue(klass);

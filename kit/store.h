@@ -111,7 +111,8 @@ public:
 
 private:
     bool query(const QString &sql);
-    bool migrate(int from);
+    bool beginWriting();
+    bool migrate();
     void fail(const QString &what, const QString &why);
 
     StoreAddress m_address;

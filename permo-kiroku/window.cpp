@@ -47,6 +47,18 @@ QFont textFont(int pixels = kTextPixels, bool bold = false)
     return kit::pixelFont(pixels, bold, kit::kPGothic);
 }
 
+// A label and its choice at the top of a tab, wide enough for a child's name.
+QHBoxLayout *choiceRow(const QString &label, QComboBox *box, QWidget *page)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(label, page));
+    box->setMinimumContentsLength(14);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row->addWidget(box);
+    row->addStretch(1);
+    return row;
+}
+
 // A drill's colour in the chart, the same in every child's chart.
 QColor drillColour(const QString &program)
 {
@@ -239,13 +251,7 @@ MainWindow::MainWindow(QWidget *parent)
     // One child's scores.
     auto *childPage = new QWidget(this);
     auto *childLayout = new QVBoxLayout(childPage);
-    auto *childRow = new QHBoxLayout;
-    childRow->addWidget(new QLabel(u"子ども"_s, childPage));
-    m_childBox->setMinimumContentsLength(14);
-    m_childBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    childRow->addWidget(m_childBox);
-    childRow->addStretch(1);
-    childLayout->addLayout(childRow);
+    childLayout->addLayout(choiceRow(u"子ども"_s, m_childBox, childPage));
     childLayout->addWidget(m_chartView, 1);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     QChart *chart = m_chartView->chart();
@@ -258,13 +264,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The problems most often missed.
     auto *missedPage = new QWidget(this);
     auto *missedLayout = new QVBoxLayout(missedPage);
-    auto *missedRow = new QHBoxLayout;
-    missedRow->addWidget(new QLabel(u"だれの"_s, missedPage));
-    m_missedScope->setMinimumContentsLength(14);
-    m_missedScope->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    missedRow->addWidget(m_missedScope);
-    missedRow->addStretch(1);
-    missedLayout->addLayout(missedRow);
+    missedLayout->addLayout(choiceRow(u"だれの"_s, m_missedScope, missedPage));
     m_missedTable->setColumnCount(5);
     m_missedTable->setHorizontalHeaderLabels(
         {u"プログラム"_s, u"しゅるい"_s, u"もんだい"_s, u"まちがえた回数"_s, u"こたえた回数"_s});

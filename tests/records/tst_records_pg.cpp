@@ -4,6 +4,7 @@
 // and nothing more, and the schema's versions are kept apart.
 #include "kit/recorder.h"
 #include "kit/store.h"
+#include "hostilenames.h"
 #include "recordstest.h"
 
 #include <QJsonObject>
@@ -107,17 +108,7 @@ void TestRecordsPg::teacherMakesTheTables()
 void TestRecordsPg::namesOfEveryKindReachTheDrillsAsTheyWere()
 {
     const QString hostileClass = u"3-1'); DROP TABLE children; --"_s;
-    const QList<Child> children = {
-        {u"3-1"_s, 1, u"O'Brien \"Bobby\" ''"_s},
-        {u"3-1"_s, 2, u"'); DROP TABLE children; --"_s},
-        {u"3-1"_s, 3, u"a;b;c; SELECT 1;"_s},
-        {u"3-1"_s, 4, QString()},
-        {u"3-1"_s, 5, QString(5000, u'長')},
-        {u"3-1"_s, 6, u"Ахмед Ἀλέξανδρος محمد אברהם देवी 王小明 김민준 สมชาย ሰላም ქეთი Ա"_s},
-        {u"3-1"_s, 7, u"🙂👩‍👩‍👧 𠮷野 e\u0301 \\ \\\\ % _ $1 $$ \t ｶﾀｶﾅ"_s},
-        {u"3-1"_s, 8, u"なかの　さき"_s},
-        {hostileClass, 1, u"x"_s},
-    };
+    const QList<Child> children = hostileNames(u"3-1"_s) + QList<Child>{{hostileClass, 1, u"x"_s}};
     {
         Store teacher(m_cluster.url(kTeacher), Store::Role::Teacher);
         QCOMPARE(teacher.open(), Store::Status::Open);

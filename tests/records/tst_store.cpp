@@ -4,6 +4,7 @@
 #include "kit/drillrecords.h"
 #include "kit/recorder.h"
 #include "kit/store.h"
+#include "hostilenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,15 +152,7 @@ void TestStore::namesOfEveryKindGoInAndComeBackAsTheyWere()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"k.sqlite"_s);
-    const QList<Child> children = {
-        {u"3-1"_s, 1, u"O'Brien \"Bobby\""_s},
-        {u"3-1"_s, 2, u"x'); DROP TABLE children; --"_s},
-        {u"3-1"_s, 3, u"a;b;c"_s},
-        {u"3-1"_s, 4, QString()},
-        {u"3-1"_s, 5, QString(5000, u'長')},
-        {u"3-1"_s, 6, u"Ахмед Ἀλέξανδρος محمد אברהם देवी 王小明 김민준 สมชาย ሰላም ქეთი Ա"_s},
-        {u"3-1"_s, 7, u"🙂 e\u0301 \\ % _ \t"_s},
-    };
+    const QList<Child> children = hostileNames(u"3-1"_s);
     {
         Store store(file, Store::Role::Teacher);
         QCOMPARE(store.open(), Store::Status::Open);

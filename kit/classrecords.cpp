@@ -100,7 +100,7 @@ QPushButton *NamePicker::bigButton(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setFont(pixelFont(22, true, kGothic));
-    b->setMinimumSize(170, 84);
+    b->setMinimumSize(140, 84);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setAccessibleName(text);
     // Enter picks nothing: a key still held from the drill must not choose a name.
@@ -121,8 +121,10 @@ static QWidget *buttonPage(QStackedWidget *pages, const QString &heading, QGridL
     auto *scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // A scroll bar a finger can hold, for a class longer than the screen.
+    // A scroll bar a finger can hold, for a class longer than the screen;
+    // the buttons always fit across.
     scroll->verticalScrollBar()->setStyleSheet(u"QScrollBar:vertical { width: 40px; }"_s);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget(scroll);
     *grid = new QGridLayout(inner);
     (*grid)->setSpacing(10);

@@ -110,6 +110,30 @@ private slots:
         QVERIFY(!q.next());
     }
 
+    // A class of 40 on a screen 1024 pixels wide: every name button stands
+    // whole inside the picker, none behind a sideways scroll.
+    void aWholeClassFitsAcross()
+    {
+        QList<Child> children;
+        for (int n = 1; n <= 40; ++n)
+            children.append({u"3-1"_s, n, u"長谷川　悠人"_s});
+        kit::NamePicker picker(children);
+        picker.resize(1000, 740);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        int shown = 0;
+        for (auto *b : picker.findChildren<QPushButton *>()) {
+            if (!b->objectName().startsWith(u"child:"_s))
+                continue;
+            ++shown;
+            const QRect inPicker(b->mapTo(&picker, QPoint(0, 0)), b->size());
+            QVERIFY2(picker.rect().contains(QRect(inPicker.left(), 0, inPicker.width(), 1)),
+                     qPrintable(b->objectName()));
+            QVERIFY(b->fontMetrics().horizontalAdvance(u"長谷川　悠人"_s) <= b->width());
+        }
+        QCOMPARE(shown, 40);
+    }
+
     void withNoClassListTheChildStartsWithoutAName()
     {
         open();

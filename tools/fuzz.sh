@@ -37,6 +37,7 @@ targets=(
   "numbers|-max_len=512 -dict=$root/fuzz/numbers.dict -rss_limit_mb=2048"
   "yomikomi|-max_len=300000 -dict=$root/fuzz/yomikomi.dict -rss_limit_mb=1024 -malloc_limit_mb=256"
   "classlist|-max_len=4096 -rss_limit_mb=1024"
+  "recordline|-max_len=8192 -rss_limit_mb=1024"
 )
 
 failed=()

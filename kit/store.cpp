@@ -12,6 +12,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cmath>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +48,70 @@ QString storeUrlFrom(const QStringList &arguments, const QString &configFile)
     return {};
 }
 
+const QStringList kConnectionOptions = {
+    u"sslmode"_s,           u"sslrootcert"_s,          u"sslcert"_s,
+    u"sslkey"_s,            u"sslcrl"_s,               u"sslcrldir"_s,
+    u"sslsni"_s,            u"ssl_min_protocol_version"_s, u"ssl_max_protocol_version"_s,
+    u"requirepeer"_s,       u"connect_timeout"_s,      u"application_name"_s,
+    u"options"_s,           u"keepalives"_s,           u"keepalives_idle"_s,
+    u"keepalives_interval"_s, u"keepalives_count"_s,   u"tcp_user_timeout"_s,
+    u"target_session_attrs"_s, u"gssencmode"_s,        u"krbsrvname"_s,
+    u"channel_binding"_s,   u"hostaddr"_s,             u"passfile"_s,
+};
+
+namespace {
+
+// A value as libpq's connection string reads it: in single quotes, with
+// backslashes and quotes escaped, so that no value can add a setting of its
+// own ("x dbname=postgres").
+QString conninfoValue(const QString &value)
+{
+    QString v = value;
+    v.replace(u'\\', "\\\\"_L1).replace(u'\'', "\\'"_L1);
+    return u'\'' + v + u'\'';
+}
+
+} // namespace
+
+QString redactedUrl(const QString &url)
+{
+    static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
+    const QRegularExpressionMatch m = scheme.match(url);
+    if (!m.hasMatch())
+        return url;
+    QString s = url;
+    const qsizetype start = m.capturedEnd();
+    // The user information ends at the last "@": a password may hold any
+    // sign, and masking too much is better than showing a part of it.
+    qsizetype rest = start;
+    const qsizetype at = s.lastIndexOf(u'@');
+    if (at >= start) {
+        const qsizetype colon = s.indexOf(u':', start);
+        if (colon >= 0 && colon < at)
+            s.replace(colon + 1, at - colon - 1, u"***"_s);
+        rest = s.lastIndexOf(u'@') + 1;
+    }
+    const qsizetype question = s.indexOf(u'?', rest);
+    if (question < 0)
+        return s;
+    QStringList items = s.mid(question + 1).split(u'&');
+    for (QString &item : items) {
+        const qsizetype eq = item.indexOf(u'=');
+        const QString key = QUrl::fromPercentEncoding(item.left(eq < 0 ? item.size() : eq).toUtf8())
+                                .trimmed()
+                                .toLower();
+        if (key.contains("password"_L1))
+            item = item.left(eq < 0 ? item.size() : eq) + u"=***"_s;
+    }
+    return s.left(question + 1) + items.join(u'&');
+}
+
+QString withoutNul(QString text)
+{
+    text.remove(QChar(u'\0'));
+    return text;
+}
+
 StoreAddress parseStoreUrl(const QString &url)
 {
     StoreAddress a;
@@ -54,9 +121,10 @@ StoreAddress parseStoreUrl(const QString &url)
     }
     if (url.startsWith("postgresql://"_L1) || url.startsWith("postgres://"_L1)) {
         a.engine = StoreAddress::Engine::PostgreSQL;
+        // Never QUrl's own error text: it quotes the whole URL, password and all.
         const QUrl u(url, QUrl::StrictMode);
         if (!u.isValid()) {
-            a.error = u"保存先の URL が読めません: %1"_s.arg(u.errorString());
+            a.error = u"保存先の URL が読めません: %1"_s.arg(redactedUrl(url));
             return a;
         }
         a.host = u.host(QUrl::FullyDecoded);
@@ -65,27 +133,37 @@ StoreAddress parseStoreUrl(const QString &url)
         a.password = u.password(QUrl::FullyDecoded);
         a.database = u.path(QUrl::FullyDecoded).mid(1);
         QStringList options;
+        QStringList given;
         for (const auto &[key, value] : QUrlQuery(u).queryItems(QUrl::FullyDecoded)) {
-            if (key == "host"_L1)
+            if (key == "host"_L1) {
                 a.host = value; // a Unix socket folder
-            else if (key == "port"_L1)
+            } else if (key == "port"_L1) {
                 a.port = value.toInt();
-            else if (key == "user"_L1)
+            } else if (key == "user"_L1) {
                 a.user = value;
-            else if (key == "password"_L1)
+            } else if (key == "password"_L1) {
                 a.password = value;
-            else if (key == "dbname"_L1)
+            } else if (key == "dbname"_L1) {
                 a.database = value;
-            else if (!key.contains(u';') && !value.contains(u';'))
-                options << key + u'=' + value;
+            } else if (!kConnectionOptions.contains(key)) {
+                a.error = u"保存先の URL のオプション「%1」は使えません: %2\n使えるオプション: %3"_s.arg(
+                    key.left(64), redactedUrl(url), kConnectionOptions.join(u", "_s));
+                return a;
+            } else if (value.contains(u';') || value.contains(QChar(u'\0'))) {
+                // Qt's driver turns every ";" of the options into a space.
+                a.error = u"保存先の URL のオプション「%1」の値に「;」は使えません: %2"_s.arg(key, redactedUrl(url));
+                return a;
+            } else {
+                options << key + u'=' + conninfoValue(value);
+                given << key;
+            }
         }
-        // A server that does not answer must not hold the sender for long.
-        if (!std::any_of(options.cbegin(), options.cend(),
-                         [](const QString &o) { return o.startsWith("connect_timeout="_L1); }))
-            options << u"connect_timeout=5"_s;
+        // A server that does not answer must not hold the caller for long.
+        if (!given.contains("connect_timeout"_L1))
+            options << u"connect_timeout='5'"_s;
         a.options = options.join(u';');
         if (a.database.isEmpty())
-            a.error = u"保存先の URL にデータベース名がありません: %1"_s.arg(url);
+            a.error = u"保存先の URL にデータベース名がありません: %1"_s.arg(redactedUrl(url));
         return a;
     }
     QString path = url;
@@ -136,38 +214,47 @@ QList<Child> parseClassList(const QByteArray &bytes, const QString &klass, QStri
     return children;
 }
 
+namespace {
+
+const schema::Table *tableNamed(const QString &table)
+{
+    if (table == "deliveries"_L1)
+        return &schema::kDeliveriesTable;
+    return schema::recordTable(table.toStdString());
+}
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
 QStringList columnsOf(const QString &table)
 {
-    if (table == "answers"_L1)
-        return {u"id"_s, u"set_id"_s, u"answered_at"_s, u"machine"_s, u"program"_s, u"class_name"_s,
-                u"child_number"_s, u"child_name"_s, u"kind"_s, u"problem_number"_s, u"problem"_s,
-                u"typed"_s, u"judgement"_s, u"first_try"_s, u"ms"_s};
-    if (table == "sets"_L1)
-        return {u"id"_s, u"machine"_s, u"program"_s, u"class_name"_s, u"child_number"_s,
-                u"child_name"_s, u"kind"_s, u"started_at"_s, u"ended_at"_s, u"problem_count"_s,
-                u"first_try_right"_s, u"score"_s, u"answers_shown"_s};
-    if (table == "prints"_L1)
-        return {u"id"_s, u"printed_at"_s, u"machine"_s, u"program"_s, u"kind"_s,
-                u"problem_count"_s, u"copies"_s};
-    return {};
+    QStringList columns;
+    if (const schema::Table *t = tableNamed(table))
+        for (const schema::Column &c : t->columns)
+            columns << text(c.name);
+    return columns;
 }
 
 QStringList requiredOf(const QString &table)
 {
-    if (table == "answers"_L1)
-        return {u"id"_s, u"answered_at"_s, u"program"_s, u"judgement"_s, u"first_try"_s};
-    if (table == "sets"_L1)
-        return {u"id"_s, u"program"_s, u"started_at"_s, u"ended_at"_s};
-    if (table == "prints"_L1)
-        return {u"id"_s, u"printed_at"_s, u"program"_s};
-    return {};
+    QStringList columns;
+    if (const schema::Table *t = tableNamed(table))
+        for (const schema::Column &c : t->columns)
+            if (c.required)
+                columns << text(c.name);
+    return columns;
 }
 
 bool isRecord(const QJsonObject &record)
 {
-    const QStringList required = requiredOf(record.value("table"_L1).toString());
-    if (required.isEmpty())
+    const QString table = record.value("table"_L1).toString();
+    if (!kRecordTables.contains(table))
         return false;
+    const QStringList required = requiredOf(table);
     for (const QString &column : required) {
         const QJsonValue v = record.value(column);
         if (v.isNull() || v.isUndefined() || (v.isString() && v.toString().isEmpty()))
@@ -178,41 +265,10 @@ bool isRecord(const QJsonObject &record)
 
 QStringList schemaStep(int version, StoreAddress::Engine engine)
 {
-    const bool pg = engine == StoreAddress::Engine::PostgreSQL;
-    switch (version) {
-    case 1: {
-        // Times are UTC in ISO 8601 with milliseconds ("2026-12-13T10:00:00.000Z"),
-        // the same text in both engines, and in order when sorted.
-        QStringList s = {
-            u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
-            u"INSERT INTO schema_version (version) VALUES (0)"_s,
-            u"CREATE TABLE children (class_name TEXT NOT NULL, child_number INTEGER NOT NULL, "
-            "child_name TEXT NOT NULL, PRIMARY KEY (class_name, child_number))"_s,
-            u"CREATE TABLE answers (id TEXT PRIMARY KEY, set_id TEXT, answered_at TEXT NOT NULL, "
-            "machine TEXT, program TEXT NOT NULL, class_name TEXT, child_number INTEGER, child_name TEXT, "
-            "kind TEXT, problem_number INTEGER, problem TEXT, typed TEXT, judgement TEXT NOT NULL, "
-            "first_try INTEGER NOT NULL, ms INTEGER)"_s,
-            u"CREATE TABLE sets (id TEXT PRIMARY KEY, machine TEXT, program TEXT NOT NULL, "
-            "class_name TEXT, child_number INTEGER, child_name TEXT, kind TEXT, started_at TEXT NOT NULL, "
-            "ended_at TEXT NOT NULL, problem_count INTEGER, first_try_right INTEGER, score INTEGER, "
-            "answers_shown INTEGER)"_s,
-            u"CREATE TABLE prints (id TEXT PRIMARY KEY, printed_at TEXT NOT NULL, machine TEXT, "
-            "program TEXT NOT NULL, kind TEXT, problem_count INTEGER, copies INTEGER)"_s,
-        };
-        if (pg)
-            // The drills' role may add records and read the class list, nothing more.
-            s << u"DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'permo_drill') THEN "
-                 "GRANT SELECT ON schema_version, children TO permo_drill; "
-                 "GRANT INSERT ON answers, sets, prints TO permo_drill; END IF; END $$"_s;
-        return s;
-    }
-    case 2:
-        // What the teacher's view looks up: one child's records over time.
-        return {u"CREATE INDEX answers_by_child ON answers (class_name, child_number, answered_at)"_s,
-                u"CREATE INDEX sets_by_child ON sets (class_name, child_number, ended_at)"_s};
-    default:
-        return {};
-    }
+    QStringList steps;
+    for (const std::string &sql : schema::step(version, engine == StoreAddress::Engine::PostgreSQL))
+        steps << QString::fromStdString(sql);
+    return steps;
 }
 
 namespace {
@@ -356,6 +412,16 @@ Store::Status Store::open()
     return m_status;
 }
 
+bool Store::passwordWanted() const
+{
+    // libpq's own words when it had no password to send (never translated),
+    // and the server's when it refused the one sent (in its own language).
+    return m_address.engine == StoreAddress::Engine::PostgreSQL && m_status != Status::Open &&
+           (m_error.contains("fe_sendauth: no password supplied"_L1) ||
+            m_error.contains("password authentication failed"_L1) ||
+            m_error.contains(u"パスワード認証に失敗しました"_s));
+}
+
 int Store::version()
 {
     QSqlDatabase db = database();
@@ -410,6 +476,49 @@ bool Store::migrate()
     return query(u"COMMIT"_s);
 }
 
+namespace {
+
+// A text cut to the schema's longest, at a character's edge.
+QString cutText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (std::size_t(utf8.size()) <= schema::kMaxText)
+        return text;
+    qsizetype n = qsizetype(schema::kMaxText);
+    while (n > 0 && (uchar(utf8[n]) & 0xC0) == 0x80)
+        --n;
+    return QString::fromUtf8(utf8.left(n));
+}
+
+// A record's value as its column holds it; NULL for none.
+QVariant columnValue(const QJsonValue &v, schema::Type type)
+{
+    const QVariant null(QMetaType::fromType<QString>());
+    if (type == schema::Type::Text) {
+        if (v.isString())
+            return cutText(withoutNul(v.toString()));
+        if (v.isBool())
+            return QString::number(int(v.toBool()));
+        if (v.isDouble())
+            return QString::number(qint64(v.toDouble()));
+        return null;
+    }
+    double d = 0;
+    if (v.isBool())
+        d = v.toBool();
+    else if (v.isDouble())
+        d = v.toDouble();
+    else if (v.isString() && !v.toString().trimmed().isEmpty())
+        d = v.toString().trimmed().toDouble();
+    else
+        return null;
+    if (std::isnan(d))
+        return null;
+    return int(std::clamp(d, double(schema::kMinInteger), double(schema::kMaxInteger)));
+}
+
+} // namespace
+
 bool Store::add(const QList<QJsonObject> &records)
 {
     if (m_status != Status::Open || !beginWriting())
@@ -417,10 +526,11 @@ bool Store::add(const QList<QJsonObject> &records)
     QSqlDatabase db = database();
     QHash<QString, QSqlQuery> inserts;
     for (const QJsonObject &record : records) {
-        const QString table = record.value("table"_L1).toString();
-        const QStringList columns = columnsOf(table);
         if (!isRecord(record))
             continue; // not a record of ours: nothing to keep
+        const QString table = record.value("table"_L1).toString();
+        const schema::Table *t = tableNamed(table);
+        const QStringList columns = columnsOf(table);
         auto it = inserts.find(table);
         if (it == inserts.end()) {
             QSqlQuery q(db);
@@ -436,19 +546,8 @@ bool Store::add(const QList<QJsonObject> &records)
             it = inserts.insert(table, q);
         }
         QSqlQuery &q = it.value();
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const QJsonValue v = record.value(columns[i]);
-            QVariant value;
-            if (v.isString())
-                value = v.toString();
-            else if (v.isBool())
-                value = int(v.toBool());
-            else if (v.isDouble())
-                value = qint64(v.toDouble());
-            else
-                value = QVariant(QMetaType::fromType<QString>()); // NULL
-            q.bindValue(int(i), value);
-        }
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            q.bindValue(int(i), columnValue(record.value(columns[i]), t->columns[std::size_t(i)].type));
         if (!q.exec()) {
             fail(u"保存先に書けません。"_s, q.lastError().text());
             // The transaction ends before its statements are let go: PostgreSQL
@@ -490,7 +589,8 @@ bool Store::importClass(const QString &klass, const QList<Child> &children)
     QSqlDatabase db = database();
     QSqlQuery del(db);
     del.prepare(u"DELETE FROM children WHERE class_name = ?"_s);
-    del.addBindValue(klass);
+    const QString name = withoutNul(klass);
+    del.addBindValue(name);
     bool ok = del.exec();
     QSqlQuery ins(db);
     ok = ok && ins.prepare(u"INSERT INTO children (class_name, child_number, child_name) VALUES (?, ?, ?) "
@@ -498,9 +598,9 @@ bool Store::importClass(const QString &klass, const QList<Child> &children)
     for (const Child &c : children) {
         if (!ok)
             break;
-        ins.bindValue(0, klass);
+        ins.bindValue(0, name);
         ins.bindValue(1, c.number);
-        ins.bindValue(2, c.name.isNull() ? u""_s : c.name); // an empty name is a name, not NULL
+        ins.bindValue(2, withoutNul(c.name.isNull() ? u""_s : c.name)); // an empty name is a name, not NULL
         ok = ins.exec();
     }
     if (!ok) {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "kit/schema.h"
+
 namespace kit::records {
 
 // The system-wide configuration an administrator writes once; the programs
@@ -16,9 +18,9 @@ namespace kit::records {
 // are comments).
 inline const QString kSystemConfig = QStringLiteral("/etc/permo/records.conf");
 
-// The schema this program writes. A store of a lower version is upgraded, one
-// of a higher version is refused.
-inline constexpr int kSchemaVersion = 2;
+// The schema this program writes (kit/schema.h). A store of a lower version
+// is upgraded, one of a higher version is refused.
+inline constexpr int kSchemaVersion = schema::kVersion;
 
 // The store named by "--store URL" or "--store=URL" among the arguments, else
 // by the configuration file, else empty (records off).
@@ -26,6 +28,8 @@ QString storeUrlFrom(const QStringList &arguments, const QString &configFile = k
 
 // A store URL taken apart: a file path (SQLite) or
 // postgresql://user:password@host:port/database?host=/socket/folder&...
+// Besides host, port, user, password and dbname, the query may carry only
+// the libpq connection options of kConnectionOptions; any other is an error.
 struct StoreAddress {
     enum class Engine { SQLite, PostgreSQL };
     Engine engine = Engine::SQLite;
@@ -35,11 +39,20 @@ struct StoreAddress {
     QString user;
     QString password;
     QString database;
-    QString options;   // further libpq connection options, "k=v;k=v"
-    QString error;     // why the URL is unusable; empty when it is usable
+    QString options;   // further libpq connection options, "k='v';k='v'", each value quoted
+    QString error;     // why the URL is unusable (never with its password); empty when usable
     bool valid() const { return error.isEmpty(); }
 };
 StoreAddress parseStoreUrl(const QString &url);
+// The libpq connection options a PostgreSQL store URL may carry.
+extern const QStringList kConnectionOptions;
+// The URL as it may be shown (a message, a log line): its password, in the
+// user information or as ?password=, replaced by "***". Anything that is no
+// URL (a file path) comes back as it is.
+QString redactedUrl(const QString &url);
+// A text without NUL characters: PostgreSQL's text holds none, and Qt's
+// PostgreSQL driver writes values into the statement, where a NUL would cut it.
+QString withoutNul(QString text);
 
 // One child of a class list.
 struct Child {
@@ -95,9 +108,17 @@ public:
     void close();
     QSqlDatabase database() const;
     const StoreAddress &address() const { return m_address; }
+    // The password to log in with, instead of one in the URL (the teacher
+    // typed it). Before open().
+    void setPassword(const QString &password) { m_address.password = password; }
+    // Whether the last open() failed because the server wants a password that
+    // was not given, or did not take the one given.
+    bool passwordWanted() const;
 
     // Adds records in one transaction; a record whose id is already there is
-    // left as it is. False (and nothing added) when the store fails.
+    // left as it is. Values go in as the schema holds them (NUL removed,
+    // texts cut to schema::kMaxText bytes, integers within 32 bits). False
+    // (and nothing added) when the store fails.
     bool add(const QList<QJsonObject> &records);
 
     // Every child of every class, by class and number.

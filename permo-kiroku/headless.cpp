@@ -35,6 +35,15 @@ QString noStoreText()
         .arg(kit::records::kSystemConfig);
 }
 
+QString passwordHelpText()
+{
+    return u"サーバーがパスワードを求めています（まだ渡していないか、ちがっています）。\n"
+           "画面のない permo-kiroku はパスワードをたずねません。PostgreSQL の次のどちらかに書いておきます:\n"
+           "    ~/.pgpass（権限 0600）の行「サーバー:5432:データベース:ユーザー:パスワード」\n"
+           "    環境変数 PGPASSWORD\n"
+           "保存先の URL にパスワードを書くと、ほかの人のプロセスの一覧（ps）に見えてしまいます。"_s;
+}
+
 QString openStore(Store &store, bool mayCreate)
 {
     const StoreAddress &a = store.address();
@@ -44,6 +53,16 @@ QString openStore(Store &store, bool mayCreate)
         return {};
     return store.error();
 }
+
+namespace {
+
+// Why the store did not open, for the command line.
+QString openFailure(const Store &store, const QString &why)
+{
+    return store.passwordWanted() ? why + u'\n' + passwordHelpText() : why;
+}
+
+} // namespace
 
 namespace {
 
@@ -76,7 +95,7 @@ int importClass(Store &store, const QString &fileName, QString klass, QTextStrea
         return kFailed;
     }
     if (const QString why = openStore(store, true); !why.isEmpty()) {
-        err << why << Qt::endl;
+        err << openFailure(store, why) << Qt::endl;
         return kFailed;
     }
     if (!store.importClass(klass, children)) {
@@ -90,7 +109,7 @@ int importClass(Store &store, const QString &fileName, QString klass, QTextStrea
 int exportCsv(Store &store, const QString &fileName, const Range &range, QTextStream &out, QTextStream &err)
 {
     if (const QString why = openStore(store, false); !why.isEmpty()) {
-        err << why << Qt::endl;
+        err << openFailure(store, why) << Qt::endl;
         return kFailed;
     }
     QString why;

@@ -28,6 +28,10 @@ int runHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err
 // What to say when no store is named.
 QString noStoreText();
 
+// What to say when the server wants a password the command line cannot ask
+// for: where libpq finds one by itself.
+QString passwordHelpText();
+
 // Opens a store as the teacher. Only importing a class list may make a new
 // SQLite file; reading never does, so a mistyped name leaves nothing behind.
 // Empty when open, else why not.

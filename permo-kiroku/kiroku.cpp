@@ -294,4 +294,64 @@ QList<Missed> mostMissed(const QSqlDatabase &db, const QString &klass, std::opti
     return list;
 }
 
+std::optional<QList<Delivery>> deliveries(const QSqlDatabase &db, QueryError *error)
+{
+    if (!db.tables().contains(u"deliveries"_s)) {
+        if (error && db.lastError().isValid())
+            error->text = u"きろくを読めません。"_s + u' ' + db.lastError().text();
+        return std::nullopt;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT COALESCE(machine, ''), COALESCE(account, ''), MAX(delivered_at), "
+              "COALESCE(SUM(records), 0), COALESCE(SUM(set_aside), 0) FROM deliveries "
+              "GROUP BY COALESCE(machine, ''), COALESCE(account, '') ORDER BY 1, 2"_s);
+    QList<Delivery> list;
+    if (!run(q, error))
+        return list;
+    QMap<QString, QDateTime> lastOfMachine;
+    QDateTime latest;
+    while (q.next()) {
+        Delivery d{q.value(0).toString(), q.value(1).toString(),
+                   QDateTime::fromString(q.value(2).toString(), Qt::ISODateWithMs).toUTC(),
+                   q.value(3).toLongLong(), q.value(4).toLongLong(), false};
+        QDateTime &mine = lastOfMachine[d.machine];
+        if (d.last.isValid() && (!mine.isValid() || d.last > mine))
+            mine = d.last;
+        if (d.last.isValid() && (!latest.isValid() || d.last > latest))
+            latest = d.last;
+        list.append(d);
+    }
+    for (Delivery &d : list) {
+        const QDateTime mine = lastOfMachine.value(d.machine);
+        d.quiet = latest.isValid() && mine.isValid() && mine.addDays(kQuietDays) < latest;
+    }
+    return list;
+}
+
+QStringList deliveryWarnings(const QList<Delivery> &list)
+{
+    QStringList lines;
+    QStringList quietMachines;
+    for (const Delivery &d : list) {
+        const QString who = d.account.isEmpty() ? d.machine : u"%1（%2）"_s.arg(d.machine, d.account);
+        if (d.setAside > 0)
+            lines << u"%1: 保存先にことわられて、とりのけたきろくが %2 件あります（そのマシンの set-aside.jsonl）。"_s
+                         .arg(who)
+                         .arg(d.setAside);
+        if (d.quiet && !quietMachines.contains(d.machine))
+            quietMachines << d.machine;
+    }
+    for (const QString &machine : quietMachines) {
+        QDateTime last;
+        for (const Delivery &d : list)
+            if (d.machine == machine && (!last.isValid() || d.last > last))
+                last = d.last;
+        lines << u"%1: %2 から %3 日以上、きろくがとどいていません（ほかのマシンからはとどいています）。"_s
+                     .arg(machine, last.toLocalTime().toString(u"yyyy/MM/dd HH:mm"_s))
+                     .arg(kQuietDays);
+    }
+    return lines;
+}
+
 } // namespace kiroku

@@ -121,4 +121,25 @@ struct Missed {
 QList<Missed> mostMissed(const QSqlDatabase &db, const QString &klass, std::optional<int> child,
                          const Range &range, int limit = 200, QueryError *error = nullptr);
 
+// When each machine and account last delivered records, and how many the
+// store refused (set aside on the machine, kept there in set-aside.jsonl).
+struct Delivery {
+    QString machine;
+    QString account;
+    QDateTime last;    // UTC
+    qint64 records = 0;  // stored, over all its deliveries
+    qint64 setAside = 0; // refused, over all its deliveries
+    // The machine (any account) has delivered nothing for more than
+    // kQuietDays before the latest delivery of any machine.
+    bool quiet = false;
+    bool operator==(const Delivery &) const = default;
+};
+inline constexpr int kQuietDays = 7;
+// By machine and account; nullopt when the store keeps no deliveries (a
+// store made before version 3).
+std::optional<QList<Delivery>> deliveries(const QSqlDatabase &db, QueryError *error = nullptr);
+// One line for the teacher for each machine that needs a look: records set
+// aside, or quiet while others delivered. Empty when all is well.
+QStringList deliveryWarnings(const QList<Delivery> &list);
+
 } // namespace kiroku

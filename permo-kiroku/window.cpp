@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -190,17 +191,31 @@ QString saveDialog(QWidget *parent, const QString &proposed)
     return chosen ? dialog->selectedFiles().value(0) : QString();
 }
 
+// The program's own password box: the typed text is shown as dots.
+std::optional<QString> passwordDialog(QWidget *parent, const QString &text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(u"パスワード"_s);
+    dialog.setLabelText(text);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QWidget(parent), chooseCsvFile(saveDialog), m_classBox(new QComboBox(this)),
+    : QWidget(parent), chooseCsvFile(saveDialog), askPassword(passwordDialog), m_classBox(new QComboBox(this)),
       m_fromEdit(new QDateEdit(this)), m_toEdit(new QDateEdit(this)),
       m_storeButton(new QPushButton(u"保存先をえらぶ…"_s, this)),
       m_csvButton(new QPushButton(u"CSV に書き出す"_s, this)), m_printButton(new QPushButton(u"印刷"_s, this)),
       m_messageLine(kit::showBox(this, {}, QString(), kit::pixelFont(kTitlePixels, false, kit::kGothic), kit::kGreen)),
       m_tabs(new QTabWidget(this)), m_classTable(new QTableWidget(this)), m_childBox(new QComboBox(this)),
       m_chartView(new QChartView(new QChart, this)), m_missedScope(new QComboBox(this)),
-      m_missedTable(new QTableWidget(this)), m_storeLabel(new QLabel(this))
+      m_missedTable(new QTableWidget(this)), m_deliveryTable(new QTableWidget(this)),
+      m_deliveryHint(new QLabel(this)), m_deliveryWarning(new QLabel(this)), m_storeLabel(new QLabel(this))
 {
     setWindowTitle(u"きろく　－　クラスのきろく"_s);
     setFont(textFont());
@@ -275,6 +290,22 @@ MainWindow::MainWindow(QWidget *parent)
     m_missedTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     missedLayout->addWidget(m_missedTable, 1);
     m_tabs->addTab(missedPage, u"まちがいの多い問題"_s);
+
+    // When each machine last delivered, and what the store refused.
+    auto *deliveryPage = new QWidget(this);
+    auto *deliveryLayout = new QVBoxLayout(deliveryPage);
+    m_deliveryHint->setWordWrap(true);
+    deliveryLayout->addWidget(m_deliveryHint);
+    m_deliveryTable->setColumnCount(5);
+    m_deliveryTable->setHorizontalHeaderLabels(
+        {u"マシン"_s, u"アカウント"_s, u"最後にとどいた日時"_s, u"とどいた数"_s, u"とりのけた数"_s});
+    m_deliveryTable->horizontalHeader()->setFont(textFont(kTextPixels, true));
+    m_deliveryTable->verticalHeader()->hide();
+    m_deliveryTable->setAlternatingRowColors(true);
+    m_deliveryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_deliveryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    deliveryLayout->addWidget(m_deliveryTable, 1);
+    m_tabs->addTab(deliveryPage, u"とどいたきろく"_s);
     m_tabs->tabBar()->setFont(textFont(kTextPixels + 2, true));
 
     m_storeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -283,6 +314,12 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(m_messageLine);
     layout->addWidget(m_tabs, 1);
+    // Seen whatever page is in front.
+    m_deliveryWarning->setWordWrap(true);
+    m_deliveryWarning->setFont(textFont(kTextPixels, true));
+    kit::setTextColour(m_deliveryWarning, kit::kRed);
+    m_deliveryWarning->hide();
+    layout->addWidget(m_deliveryWarning);
     layout->addWidget(m_storeLabel);
 
     kit::nameControls({
@@ -299,6 +336,9 @@ MainWindow::MainWindow(QWidget *parent)
         {m_chartView, "chartView", u"点数のグラフ"_s},
         {m_missedScope, "missedScope", u"まちがいを見る子ども"_s},
         {m_missedTable, "missedTable", u"まちがいの多い問題"_s},
+        {m_deliveryTable, "deliveryTable", u"とどいたきろく"_s},
+        {m_deliveryHint, "deliveryHint", u"とどいたきろくのせつめい"_s},
+        {m_deliveryWarning, "deliveryWarning", u"とどいたきろくの注意"_s},
         {m_storeLabel, "storeLabel", u"保存先"_s},
     });
 
@@ -344,9 +384,24 @@ void MainWindow::say(const QString &text, bool trouble)
 
 bool MainWindow::openStore(const QString &url)
 {
-    auto store = std::make_unique<kit::records::Store>(url, kit::records::Store::Role::Teacher);
-    const QString why = kiroku::openStore(*store, false);
-    if (!why.isEmpty()) {
+    std::optional<QString> password;
+    std::unique_ptr<kit::records::Store> store;
+    for (;;) {
+        store = std::make_unique<kit::records::Store>(url, kit::records::Store::Role::Teacher);
+        if (password)
+            store->setPassword(*password);
+        const QString why = kiroku::openStore(*store, false);
+        if (why.isEmpty())
+            break;
+        if (store->passwordWanted() && askPassword) {
+            const kit::records::StoreAddress &a = store->address();
+            const QString text = (password ? u"パスワードがちがうようです。\n"_s : QString()) +
+                                 u"きろくの保存先 %1 の\nユーザー %2 のパスワードを入れてください。"_s.arg(
+                                     storePlace(a), a.user.isEmpty() ? u"（ログイン名）"_s : a.user);
+            password = askPassword(this, text);
+            if (password)
+                continue;
+        }
         say(why, true);
         kit::showError(why);
         return false;
@@ -404,6 +459,7 @@ void MainWindow::refresh()
     fillChildLists();
     fillChart();
     fillMissed();
+    fillDeliveries();
     if (!error.text.isEmpty()) {
         say(error.text, true);
     } else if (m_store && !current.isEmpty()) {
@@ -593,6 +649,51 @@ void MainWindow::fillMissed()
     }
     m_missedTable->resizeColumnsToContents();
     m_missedTable->resizeRowsToContents();
+}
+
+void MainWindow::fillDeliveries()
+{
+    m_deliveryTable->setRowCount(0);
+    m_deliveryWarning->clear();
+    m_deliveryWarning->hide();
+    if (!m_store) {
+        m_deliveryHint->clear();
+        return;
+    }
+    QueryError error;
+    const std::optional<QList<Delivery>> list = deliveries(m_store->database(), &error);
+    if (!error.text.isEmpty()) {
+        m_deliveryHint->setText(error.text);
+        return;
+    }
+    if (!list) {
+        m_deliveryHint->setText(u"この保存先は古い版で、きろくがいつとどいたかを残していません。"_s);
+        return;
+    }
+    m_deliveryHint->setText(
+        list->isEmpty() ? u"まだどのマシンからも、きろくがとどいていません。"_s
+                        : u"マシンとアカウントごとに、きろくが最後にとどいた日時と、保存先がことわってマシンにとりのけた数です。"_s);
+    m_deliveryTable->setRowCount(int(list->size()));
+    for (int row = 0; row < list->size(); ++row) {
+        const Delivery &d = list->at(row);
+        const QString last = d.last.isValid() ? d.last.toLocalTime().toString(u"yyyy/MM/dd HH:mm"_s) : QString();
+        QList<QTableWidgetItem *> cells{cell(d.machine, Qt::AlignLeft | Qt::AlignVCenter),
+                                        cell(d.account, Qt::AlignLeft | Qt::AlignVCenter), cell(last),
+                                        cell(QString::number(d.records)), cell(QString::number(d.setAside))};
+        if (d.quiet)
+            cells[2]->setForeground(kit::kRed);
+        if (d.setAside > 0)
+            cells[4]->setForeground(kit::kRed);
+        for (int column = 0; column < cells.size(); ++column)
+            m_deliveryTable->setItem(row, column, cells[column]);
+    }
+    m_deliveryTable->resizeColumnsToContents();
+    m_deliveryTable->resizeRowsToContents();
+    const QStringList warnings = deliveryWarnings(*list);
+    if (!warnings.isEmpty()) {
+        m_deliveryWarning->setText(u"注意（「とどいたきろく」）: "_s + warnings.join(u'\n'));
+        m_deliveryWarning->show();
+    }
 }
 
 void MainWindow::exportSummary()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QChart;
 class QChartView;
@@ -28,8 +29,10 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Opens the store as the teacher and shows its classes. False (with the
-    // error box) when it cannot be read.
+    // Opens the store as the teacher and shows its classes. When the server
+    // wants a password (none in the URL, ~/.pgpass or PGPASSWORD, or a wrong
+    // one) it is asked for and the store opened again. False (with the error
+    // box) when it cannot be read or the teacher gives up.
     bool openStore(const QString &url);
     // No store named: says how to name one and offers to choose a SQLite file.
     void askForStore();
@@ -37,6 +40,10 @@ public:
     // The CSV file to write the summary into, as a save dialog asks for it;
     // empty: cancelled. Tests put their own answer here.
     std::function<QString(QWidget *parent, const QString &proposed)> chooseCsvFile;
+    // The password, as a password field asks for it (the text says for
+    // whom, and whether the last one was refused); nullopt: cancelled.
+    // Tests put their own answer here.
+    std::function<std::optional<QString>(QWidget *parent, const QString &text)> askPassword;
 
     const ClassSummary &summary() const { return m_summary; }
     QString klass() const;
@@ -58,6 +65,7 @@ private:
     void fillChart();
     void fillMissed();
     void fillChildLists();
+    void fillDeliveries();
     void say(const QString &text, bool trouble = false);
 
     std::unique_ptr<kit::records::Store> m_store;
@@ -78,6 +86,9 @@ private:
     QChartView *m_chartView;
     QComboBox *m_missedScope;
     QTableWidget *m_missedTable;
+    QTableWidget *m_deliveryTable;
+    QLabel *m_deliveryHint;
+    QLabel *m_deliveryWarning;
     QLabel *m_storeLabel;
 };
 

@@ -123,13 +123,38 @@ QList<QJsonObject> records()
     };
 }
 
+QString addDeliveries(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"DELETE FROM deliveries"_s))
+        return q.lastError().text();
+    const QVariant none(QMetaType::fromType<QString>());
+    const QList<QVariantList> rows{
+        {u"2026-12-10T01:00:00.000Z"_s, u"PC-01"_s, u"taro"_s, 40, 0},
+        {u"2026-12-12T06:00:00.000Z"_s, u"PC-01"_s, u"taro"_s, 10, 2},
+        {u"2026-12-01T00:00:00.000Z"_s, u"PC-01"_s, u"hanako"_s, 5, 0},
+        {u"2026-12-05T05:59:59.999Z"_s, u"PC-02"_s, u"jiro"_s, 20, 0},
+        {u"2026-12-05T06:00:00.000Z"_s, u"PC-03"_s, none, 7, QVariant(QMetaType::fromType<int>())},
+    };
+    for (const QVariantList &row : rows) {
+        q.prepare(u"INSERT INTO deliveries (id, delivered_at, machine, account, records, set_aside) "
+                  "VALUES (?, ?, ?, ?, ?, ?)"_s);
+        q.addBindValue(newId());
+        for (const QVariant &v : row)
+            q.addBindValue(v);
+        if (!q.exec())
+            return q.lastError().text();
+    }
+    return {};
+}
+
 QString make(const QString &url)
 {
     Store store(url, Store::Role::Teacher);
     if (store.open() != Store::Status::Open)
         return store.error();
     // A server's database outlives the test: what an earlier run left goes.
-    for (const QString &table : {u"answers"_s, u"sets"_s, u"prints"_s, u"children"_s}) {
+    for (const QString &table : {u"answers"_s, u"sets"_s, u"prints"_s, u"children"_s, u"deliveries"_s}) {
         QSqlQuery q(store.database());
         if (!q.exec(u"DELETE FROM "_s + table))
             return q.lastError().text();

@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 namespace fixture {
@@ -34,6 +35,12 @@ QList<QJsonObject> records();
 // the one just before the term and the one after it.
 inline constexpr int kAnswers = 18;
 inline constexpr int kAnswersInTerm = 16;
+
+// Puts into the store's deliveries (emptied first) five deliveries of three
+// machines: PC-01 (taro twice, 2 records set aside the second time; hanako
+// once), PC-02 (jiro, last just over a week before the latest delivery) and
+// PC-03 (no account, exactly a week before it). Empty when done, else why not.
+QString addDeliveries(const QSqlDatabase &db);
 
 // Makes the store at url (a SQLite file in an existing folder, or a server's
 // database, emptied first): the lists imported and the records added through

@@ -175,6 +175,22 @@ private slots:
         QTest::newRow("a server that does not answer")
             << QStringList{u"--store"_s, u"postgresql://permo@127.0.0.1:1/permo"_s, u"--export-csv"_s, csv} << 1
             << u"つながりません"_s << csv;
+        // A password in the URL is never in a message.
+        QTest::newRow("a URL with no database name, and a password")
+            << QStringList{u"--store"_s, u"postgresql://permo_teacher:Sekret77@db.school/"_s, u"--export-csv"_s, csv}
+            << 1 << u"permo_teacher:***@db.school"_s << csv;
+        QTest::newRow("a URL that cannot be read, and a password")
+            << QStringList{u"--store"_s, u"postgresql://permo_teacher:Sekret77@db.school:99999/permo"_s,
+                           u"--import-class"_s, classFile}
+            << 1 << u"読めません"_s << QString();
+        QTest::newRow("a server that does not answer, and a password")
+            << QStringList{u"--store"_s, u"postgresql://permo_teacher:Sekret77@127.0.0.1:1/permo"_s,
+                           u"--export-csv"_s, csv}
+            << 1 << u"つながりません"_s << csv;
+        QTest::newRow("an option that is none, and a password in the query")
+            << QStringList{u"--store"_s, u"postgresql://127.0.0.1:1/permo?password=Sekret77&bogus=1"_s,
+                           u"--export-csv"_s, csv}
+            << 1 << u"bogus"_s << csv;
         QTest::newRow("a date that is none")
             << QStringList{u"--store"_s, fixtureStore, u"--export-csv"_s, csv, u"--from"_s, u"2026-13-01"_s} << 2
             << u"2026-13-01"_s << csv;
@@ -197,6 +213,7 @@ private slots:
         const Run r = runKiroku(arguments);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(u"ekret77"_s), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         if (!notMade.isEmpty())
             QVERIFY2(!QFileInfo::exists(notMade), qPrintable(notMade));

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -311,6 +312,66 @@ private slots:
         QCOMPARE(csv::exportAnswers(store->database(), fixture::kTerm, file, &why), qint64(-1));
         QVERIFY(why.contains(file));
         QVERIFY(!QFile::exists(file));
+    }
+
+    // When each machine and account last delivered, what was set aside, and
+    // which machine has gone quiet for more than a week while others went on.
+    void deliveries()
+    {
+        const QString why = fixture::addDeliveries(store->database());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QueryError error;
+        const std::optional<QList<Delivery>> list = kiroku::deliveries(store->database(), &error);
+        QVERIFY2(error.text.isEmpty(), qPrintable(error.text));
+        QVERIFY(list);
+        const auto at = [](const char *utc) { return QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODateWithMs); };
+        const QList<Delivery> expected{
+            {u"PC-01"_s, u"hanako"_s, at("2026-12-01T00:00:00.000Z"), 5, 0, false},
+            {u"PC-01"_s, u"taro"_s, at("2026-12-12T06:00:00.000Z"), 50, 2, false},
+            {u"PC-02"_s, u"jiro"_s, at("2026-12-05T05:59:59.999Z"), 20, 0, true},
+            {u"PC-03"_s, QString(), at("2026-12-05T06:00:00.000Z"), 7, 0, false},
+        };
+        QCOMPARE(list->size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const Delivery &d = list->at(i);
+            QCOMPARE(d.machine, expected[i].machine);
+            QCOMPARE(d.account, expected[i].account);
+            QCOMPARE(d.last, expected[i].last);
+            QCOMPARE(d.records, expected[i].records);
+            QCOMPARE(d.setAside, expected[i].setAside);
+            QCOMPARE(d.quiet, expected[i].quiet);
+        }
+        // In local time (Tokyo) for the teacher.
+        QCOMPARE(deliveryWarnings(*list),
+                 (QStringList{u"PC-01（taro）: 保存先にことわられて、とりのけたきろくが 2 件あります（そのマシンの set-aside.jsonl）。"_s,
+                              u"PC-02: 2026/12/05 14:59 から 7 日以上、きろくがとどいていません（ほかのマシンからはとどいています）。"_s}));
+
+        // A whole school on holiday: no machine is quiet by itself.
+        QSqlQuery q(store->database());
+        QVERIFY(q.exec(u"DELETE FROM deliveries WHERE machine = 'PC-01' AND account = 'taro'"_s));
+        const std::optional<QList<Delivery>> later = kiroku::deliveries(store->database());
+        QVERIFY(later);
+        QVERIFY(deliveryWarnings(*later).isEmpty());
+        QVERIFY(q.exec(u"DELETE FROM deliveries"_s));
+        QCOMPARE(kiroku::deliveries(store->database()), std::optional<QList<Delivery>>(QList<Delivery>{}));
+    }
+
+    // A store of an older version keeps no deliveries: nothing to show.
+    void deliveriesOfAnOlderStore()
+    {
+        const QString file = dir.filePath(u"version2.sqlite"_s);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"version2"_s);
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            for (int v = 1; v <= 2; ++v)
+                for (const QString &sql : kit::records::schemaStep(v, kit::records::StoreAddress::Engine::SQLite))
+                    QVERIFY2(QSqlQuery(db).exec(sql), qPrintable(sql));
+            QueryError error;
+            QCOMPARE(kiroku::deliveries(db, &error), std::nullopt);
+            QVERIFY(error.text.isEmpty());
+        }
+        QSqlDatabase::removeDatabase(u"version2"_s);
     }
 
     // The window's CSV file: the class at a glance, a line a child.

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -336,6 +337,44 @@ private slots:
             QVERIFY2(page.contains(expected), qPrintable(expected + u"\n"_s + page));
         QVERIFY2(page.contains(QRegularExpression(u"青木 陽翔\\s+4\\s+80\\s+60\\s+↑"_s)), qPrintable(page));
         p.setOutputFileName(QString());
+    }
+
+    // The deliveries' page, and the warning seen whatever page is in front.
+    void deliveriesPageAndWarning()
+    {
+        openOnFixture();
+        auto *warning = control<QLabel>("deliveryWarning");
+        QVERIFY(warning->isHidden()); // the fixture has no deliveries yet
+        QVERIFY(control<QLabel>("deliveryHint")->text().contains(u"まだ"_s));
+        kit::records::Store teacher(store, kit::records::Store::Role::Teacher);
+        QCOMPARE(teacher.open(), kit::records::Store::Status::Open);
+        const QString why = fixture::addDeliveries(teacher.database());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        teacher.close();
+        openOnFixture();
+
+        auto *table = control<QTableWidget>("deliveryTable");
+        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(rowTexts(table, 1), (QStringList{u"PC-01"_s, u"taro"_s, u"2026/12/12 15:00"_s, u"50"_s, u"2"_s}));
+        QCOMPARE(rowTexts(table, 3), (QStringList{u"PC-03"_s, QString(), u"2026/12/05 15:00"_s, u"7"_s, u"0"_s}));
+        QCOMPARE(table->item(1, 4)->foreground().color(), kit::kRed);  // set aside
+        QCOMPARE(table->item(2, 2)->foreground().color(), kit::kRed);  // PC-02 quiet
+        QVERIFY(table->item(3, 2)->foreground().color() != kit::kRed); // exactly a week
+        QVERIFY(!warning->isHidden());
+        QCOMPARE(warning->palette().color(QPalette::WindowText), kit::kRed);
+        QVERIFY2(warning->text().contains(u"PC-01（taro）"_s) && warning->text().contains(u"2 件"_s) &&
+                     warning->text().contains(u"PC-02"_s) && !warning->text().contains(u"PC-03"_s),
+                 qPrintable(warning->text()));
+
+        // Gone when the store has nothing to warn of.
+        QVERIFY(teacher.open() == kit::records::Store::Status::Open);
+        QVERIFY(QSqlQuery(teacher.database()).exec(u"DELETE FROM deliveries WHERE set_aside > 0 OR machine = 'PC-02'"_s));
+        teacher.close();
+        openOnFixture();
+        QCOMPARE(table->rowCount(), 3);
+        QVERIFY(warning->isHidden());
+        QVERIFY(teacher.open() == kit::records::Store::Status::Open);
+        QVERIFY(QSqlQuery(teacher.database()).exec(u"DELETE FROM deliveries"_s));
     }
 
     void noStore()

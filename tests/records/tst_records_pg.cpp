@@ -1,7 +1,9 @@
 // The class records on a real PostgreSQL 15 server, with the roles and rights
 // that tools/records-postgresql.sql gives a school's server: the teacher's
 // view makes the tables, the drills may add records and read the class list
-// and nothing more, and the schema's versions are kept apart.
+// and nothing more, and the schema's versions are kept apart. A store URL's
+// connection options stay values, no message shows its password, and texts
+// with NUL characters are stored without them.
 #include "kit/recorder.h"
 #include "kit/store.h"
 #include "hostilenames.h"
@@ -56,6 +58,13 @@ private slots:
     void newerStoreIsRefused_data();
     void newerStoreIsRefused();
     void olderStoreIsUpgradedByTheTeacher();
+    void connectionOptionsStayValues_data();
+    void connectionOptionsStayValues();
+    void unknownConnectionOptionIsRefused_data();
+    void unknownConnectionOptionIsRefused();
+    void passwordNeverShown_data();
+    void passwordNeverShown();
+    void nulCharactersAreDropped();
 
 private:
     QStringList tables(const QString &db);
@@ -64,6 +73,8 @@ private:
 
 void TestRecordsPg::initTestCase()
 {
+    // The Recorder delivers through the record writer built beside the tests.
+    qputenv("PERMO_RECORD_WRITER", RECORDS_WRITER);
     REQUIRE_PG_CLUSTER(m_cluster);
     QCOMPARE(m_cluster.freshDatabase(kShared), QString());
     Store teacher(m_cluster.url(kTeacher, kShared), Store::Role::Teacher);
@@ -100,7 +111,7 @@ void TestRecordsPg::teacherMakesTheTables()
     QCOMPARE(teacher.open(), Store::Status::Open);
     QCOMPARE(teacher.version(), kSchemaVersion);
     QCOMPARE(tables(db), (QStringList{u"answers:permo_teacher"_s, u"children:permo_teacher"_s,
-                                      u"prints:permo_teacher"_s, u"schema_version:permo_teacher"_s,
+                                      u"deliveries:permo_teacher"_s, u"prints:permo_teacher"_s, u"schema_version:permo_teacher"_s,
                                       u"sets:permo_teacher"_s}));
     QCOMPARE(drill.open(), Store::Status::Open);
 }
@@ -145,6 +156,11 @@ void TestRecordsPg::drillAddsRecords()
         const QString table = r.value("table"_L1).toString();
         QCOMPARE(recordstest::storedIds(m_cluster.url(kTeacher, kShared), table).value(r.value("id"_L1).toString()), 1);
     }
+    // And says when it delivered, as the record writer does.
+    QSqlQuery q(drill.database());
+    QVERIFY2(q.exec(u"INSERT INTO deliveries (id, delivered_at, machine, account, records, set_aside) "
+                    "VALUES ('d-1', '2026-12-13T10:00:00.000Z', 'PC-01', 'taro', 3, 0)"_s),
+             qPrintable(q.lastError().text()));
 }
 
 void TestRecordsPg::drillMayDoNothingElse_data()
@@ -153,6 +169,8 @@ void TestRecordsPg::drillMayDoNothingElse_data()
     QTest::newRow("read answers") << u"SELECT * FROM answers"_s;
     QTest::newRow("read sets") << u"SELECT id, score FROM sets"_s;
     QTest::newRow("read prints") << u"SELECT count(*) FROM prints"_s;
+    QTest::newRow("read deliveries") << u"SELECT count(*) FROM deliveries"_s;
+    QTest::newRow("change a delivery") << u"UPDATE deliveries SET set_aside = 0"_s;
     QTest::newRow("change an answer") << u"UPDATE answers SET judgement = 'right'"_s;
     QTest::newRow("change a set") << u"UPDATE sets SET score = 100"_s;
     QTest::newRow("delete answers") << u"DELETE FROM answers"_s;
@@ -265,6 +283,139 @@ void TestRecordsPg::olderStoreIsUpgradedByTheTeacher()
     QCOMPARE(drill.open(), Store::Status::Open);
     QVERIFY2(drill.add({record(u"answers"_s)}), qPrintable(drill.error()));
     QCOMPARE(recordstest::storedIds(m_cluster.url(kTeacher, db), u"answers"_s).size(), 2);
+}
+
+// A connection option's value is a value: whatever it holds, it cannot name
+// another database or socket, and a value with spaces and "=" still works.
+void TestRecordsPg::connectionOptionsStayValues_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    const QString where = u"SELECT current_database() || '|' || current_setting('application_name')"_s;
+    QTest::newRow("a name that names another database")
+        << u"&application_name=x%20dbname=postgres"_s << where << u"permo_rights|x dbname=postgres"_s;
+    QTest::newRow("a name that names another socket")
+        << u"&application_name=x%20host=/elsewhere%20port=1"_s << where << u"permo_rights|x host=/elsewhere port=1"_s;
+    QTest::newRow("a name with a quote and a backslash")
+        << u"&application_name=it's%5C%20dbname=postgres"_s << where << u"permo_rights|it's\\ dbname=postgres"_s;
+    QTest::newRow("a setting for the session")
+        << u"&options=-c%20statement_timeout%3D5000"_s << u"SHOW statement_timeout"_s << u"5s"_s;
+    QTest::newRow("two settings and a timeout")
+        << u"&connect_timeout=3&options=-c%20lock_timeout%3D7s%20-c%20statement_timeout%3D9000"_s
+        << u"SELECT current_setting('lock_timeout') || '|' || current_setting('statement_timeout')"_s << u"7s|9s"_s;
+}
+
+void TestRecordsPg::connectionOptionsStayValues()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QList<QStringList> before;
+    QCOMPARE(m_cluster.exec(u"SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"_s, u"postgres"_s, &before),
+             QString());
+
+    Store teacher(m_cluster.url(kTeacher, kShared) + query, Store::Role::Teacher);
+    QCOMPARE(teacher.open(), Store::Status::Open);
+    QSqlQuery q(teacher.database());
+    QVERIFY2(q.exec(sql) && q.next(), qPrintable(q.lastError().text()));
+    QCOMPARE(q.value(0).toString(), expected);
+
+    // Nothing was made in the database the option named.
+    QList<QStringList> after;
+    QCOMPARE(m_cluster.exec(u"SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"_s, u"postgres"_s, &after),
+             QString());
+    QCOMPARE(after, before);
+}
+
+void TestRecordsPg::unknownConnectionOptionIsRefused_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("option");
+    QTest::newRow("a service file's entry") << u"&service=other"_s << u"service"_s;
+    QTest::newRow("the client's encoding") << u"&client_encoding=LATIN1"_s << u"client_encoding"_s;
+    QTest::newRow("a key's password") << u"&sslpassword=x"_s << u"sslpassword"_s;
+    QTest::newRow("a mistyped one") << u"&conect_timeout=1"_s << u"conect_timeout"_s;
+}
+
+// An option the program does not know is the teacher's mistake to hear of,
+// not something to hand to libpq.
+void TestRecordsPg::unknownConnectionOptionIsRefused()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, option);
+    Store teacher(m_cluster.url(kTeacher, kShared) + query, Store::Role::Teacher);
+    QCOMPARE(teacher.open(), Store::Status::Unreachable);
+    QVERIFY2(teacher.error().contains(u"オプション「%1」は使えません"_s.arg(option)), qPrintable(teacher.error()));
+    QVERIFY2(teacher.error().contains(u"application_name"_s), qPrintable(teacher.error())); // what may be used
+}
+
+void TestRecordsPg::passwordNeverShown_data()
+{
+    QTest::addColumn<QString>("url");
+    const QString socket = m_cluster.socket;
+    QTest::newRow("no database name") << u"postgresql://permo_teacher:Sekret77@db.school/"_s;
+    QTest::newRow("no database name, a socket") << u"postgresql://permo_teacher:Sekret77@/?host=%1"_s.arg(socket);
+    QTest::newRow("a port that is none") << u"postgresql://permo_teacher:Sekret77@db.school:99999/permo"_s;
+    QTest::newRow("a host name that is none") << u"postgresql://permo_teacher:Sekret77@db school/permo"_s;
+    QTest::newRow("a server that does not answer") << u"postgresql://permo_teacher:Sekret77@127.0.0.1:1/permo"_s;
+    QTest::newRow("a socket with no server") << u"postgresql://permo_teacher:Sekret77@/permo?host=/nonexistent"_s;
+    QTest::newRow("percent-encoded") << u"postgresql://permo_teacher:Sek%72et77@127.0.0.1:1/"_s;
+    QTest::newRow("an @ in it") << u"postgresql://permo_teacher:Sekret77@x@127.0.0.1:1/"_s;
+    QTest::newRow("in the query") << u"postgresql:///?host=/nonexistent&password=Sekret77"_s;
+    QTest::newRow("in the query, with an unknown option")
+        << u"postgresql:///permo?host=%1&user=permo_teacher&password=Sekret77&bogus=1"_s.arg(socket);
+    QTest::newRow("no such database on the real server")
+        << u"postgresql://permo_teacher:Sekret77@/permo_none?host=%1"_s.arg(socket);
+}
+
+// Whatever goes wrong, the message the teacher sees (and any log it goes
+// into) holds no password, in any spelling.
+void TestRecordsPg::passwordNeverShown()
+{
+    QFETCH(QString, url);
+    Store store(url, Store::Role::Teacher);
+    QVERIFY(store.open() != Store::Status::Open);
+    QVERIFY(!store.error().isEmpty());
+    const QString parsed = parseStoreUrl(url).error;
+    for (const QString &message : {store.error(), parsed})
+        for (const QString &secret : {u"Sekret77"_s, u"Sek%72et77"_s, u"ekret7"_s})
+            QVERIFY2(!message.contains(secret, Qt::CaseInsensitive), qPrintable(message));
+}
+
+// Qt's PostgreSQL driver writes values into the statement, where a NUL
+// character would cut it: texts are stored without them.
+void TestRecordsPg::nulCharactersAreDropped()
+{
+    const QString nul(QChar(u'\0'));
+    const QString klass = u"4-"_s + nul + u"1"_s;
+    {
+        Store teacher(m_cluster.url(kTeacher, kShared), Store::Role::Teacher);
+        QCOMPARE(teacher.open(), Store::Status::Open);
+        QVERIFY2(teacher.importClass(klass, {{klass, 1, u"あお"_s + nul + u"き"_s}, {klass, 2, nul}}),
+                 qPrintable(teacher.error()));
+    }
+    QJsonObject answer = record(u"answers"_s);
+    answer.insert("child_name"_L1, u"なか"_s + nul + u"の"_s);
+    answer.insert("typed"_L1, u"1"_s + nul);
+    answer.insert("class_name"_L1, klass);
+    {
+        Store drill(m_cluster.url(kDrill, kShared), Store::Role::Drill);
+        QCOMPARE(drill.open(), Store::Status::Open);
+        QVERIFY2(drill.add({answer, record(u"sets"_s)}), qPrintable(drill.error()));
+        bool ok = false;
+        const QList<Child> list = drill.classList(&ok);
+        QVERIFY(ok);
+        QVERIFY(list.contains(Child{u"4-1"_s, 1, u"あおき"_s}));
+        QVERIFY(list.contains(Child{u"4-1"_s, 2, QString()}));
+    }
+    QString error;
+    const QList<QStringList> rows = recordstest::select(
+        m_cluster.url(kTeacher, kShared),
+        u"SELECT class_name, child_name, typed FROM answers WHERE id = '%1'"_s.arg(answer.value("id"_L1).toString()),
+        &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(rows, (QList<QStringList>{{u"4-1"_s, u"なかの"_s, u"1"_s}}));
 }
 
 QTEST_GUILESS_MAIN(TestRecordsPg)

@@ -32,7 +32,7 @@ namespace {
 // folder, and the records of its session, for a chosen child.
 struct Records {
     explicit Records(const kit::Drill &drill)
-        : store(dir.filePath(u"records.sqlite"_s)), recorder(store, dir.filePath(u"spool"_s)),
+        : store(dir.filePath(u"records.sqlite"_s)), recorder(store, dir.filePath(u"spool"_s), QStringLiteral(RECORD_WRITER)),
           records(recorder, u"permo8"_s, drill)
     {
         records.setChild(Child{u"3-1"_s, 7, u"なかの　さき"_s});

@@ -5,6 +5,7 @@
 //   records_driver --store URL --spool DIR --machine NAME
 //                  [--answers N | --until FILE] [--per-set N] [--interval-ms N]
 //                  [--go FILE] [--ids FILE] [--wait-ms N] [--retry FIRST,MAX]
+//                  [--print-added] [--file-limit BYTES] [--writer PATH]
 //
 // --answers N      that many answers (default 200), a set record after every
 //                  --per-set answers (default 40)
@@ -15,10 +16,18 @@
 //                  last one is added
 // --wait-ms N      how long to wait for delivery at the end (default 60000)
 // --retry F,M      the Recorder's back-off after a failed delivery, in ms
+// --print-added    after each add(): "added <id> <ms>", ms on the monotonic
+//                  clock (CLOCK_MONOTONIC), flushed at once, so that a test that
+//                  kills the driver knows what it had added and when
+// --file-limit B   the largest file this process may write (RLIMIT_FSIZE)
+// --writer PATH    the record writer (default: the one built with the tests)
 //
 // It prints "ready", then "status <state> <error>" whenever the store's state
 // changes, and at the end
-//   done added=N slowest-add-us=U delivered=D waiting=W
+//   done added=N slowest-add-us=U delivered=D waiting=W set-aside=S
+//        spooled=C spool-median-us=M spool-max-us=X
+// (the last three: how long from add() until the record was on disk), and
+// after the Recorder is gone "closed in <ms> ms".
 // Exit code 0 when everything was delivered, 3 when not within --wait-ms,
 // 2 for bad arguments.
 #include "kit/recorder.h"
@@ -33,7 +42,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
+
+#include <sys/resource.h>
+#include <time.h>
 
 using namespace Qt::StringLiterals;
 using kit::records::Recorder;
@@ -57,6 +70,13 @@ QString now()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
+qint64 monotonicMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -73,8 +93,10 @@ int main(int argc, char **argv)
         until(u"until"_s, {}, u"file"_s), perSet(u"per-set"_s, {}, u"n"_s, u"40"_s),
         interval(u"interval-ms"_s, {}, u"ms"_s, u"0"_s), go(u"go"_s, {}, u"file"_s),
         idsFile(u"ids"_s, {}, u"file"_s), waitMs(u"wait-ms"_s, {}, u"ms"_s, u"60000"_s),
-        retry(u"retry"_s, {}, u"first,max"_s);
-    parser.addOptions({store, spool, machine, answers, until, perSet, interval, go, idsFile, waitMs, retry});
+        retry(u"retry"_s, {}, u"first,max"_s), printAdded(u"print-added"_s),
+        fileLimit(u"file-limit"_s, {}, u"bytes"_s), writer(u"writer"_s, {}, u"path"_s, QStringLiteral(RECORDS_WRITER));
+    parser.addOptions({store, spool, machine, answers, until, perSet, interval, go, idsFile, waitMs, retry,
+                       printAdded, fileLimit, writer});
     parser.process(app);
     if (!parser.isSet(store) || !parser.isSet(spool) || !parser.isSet(machine)) {
         std::fprintf(stderr, "records_driver: --store, --spool and --machine are needed\n");
@@ -84,7 +106,18 @@ int main(int argc, char **argv)
     const int setSize = qMax(1, parser.value(perSet).toInt());
     const auto pace = std::chrono::milliseconds(parser.value(interval).toInt());
 
-    Recorder recorder(parser.value(store), parser.value(spool));
+    if (parser.isSet(fileLimit)) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = parser.value(fileLimit).toULongLong();
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            std::perror("records_driver: setrlimit");
+            return 2;
+        }
+    }
+    const bool tellAdded = parser.isSet(printAdded);
+    auto owned = std::make_unique<Recorder>(parser.value(store), parser.value(spool), parser.value(writer));
+    Recorder &recorder = *owned;
     if (parser.isSet(retry)) {
         const QStringList limits = parser.value(retry).split(u',');
         recorder.setRetryLimits(limits.value(0).toInt(), limits.value(1).toInt());
@@ -110,6 +143,10 @@ int main(int argc, char **argv)
         recorder.add(record);
         slowestNs = qMax(slowestNs, t.nsecsElapsed());
         ids << record.value("id"_L1).toString();
+        if (tellAdded) {
+            std::printf("added %s %lld\n", qPrintable(ids.last()), qlonglong(monotonicMs()));
+            std::fflush(stdout);
+        }
     };
 
     // Answers as a session makes them: a set of setSize problems, one answer
@@ -152,8 +189,17 @@ int main(int argc, char **argv)
         }
     }
     const bool delivered = recorder.waitDelivered(parser.value(waitMs).toInt());
-    std::printf("done added=%lld slowest-add-us=%lld delivered=%lld waiting=%lld\n", qlonglong(ids.size()),
-                qlonglong(slowestNs / 1000), qlonglong(recorder.delivered()), qlonglong(recorder.waiting()));
+    const Recorder::SpoolTimes spooled = recorder.spoolTimes();
+    std::printf("done added=%lld slowest-add-us=%lld delivered=%lld waiting=%lld set-aside=%lld spooled=%lld "
+                "spool-median-us=%lld spool-max-us=%lld\n",
+                qlonglong(ids.size()), qlonglong(slowestNs / 1000), qlonglong(recorder.delivered()),
+                qlonglong(recorder.waiting()), qlonglong(recorder.setAside()), qlonglong(spooled.count),
+                qlonglong(spooled.medianUs), qlonglong(spooled.maxUs));
+    std::fflush(stdout);
+    QElapsedTimer closing;
+    closing.start();
+    owned.reset();
+    std::printf("closed in %lld ms\n", qlonglong(closing.elapsed()));
     std::fflush(stdout);
     return delivered ? 0 : 3;
 }

@@ -3,6 +3,9 @@
 #include "kit/store.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
@@ -12,7 +15,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cerrno>
+#include <cstring>
 #include <pwd.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -102,6 +109,122 @@ QString PgCluster::stopServer() const
 QString PgCluster::startServer() const
 {
     return runScript({u"bash"_s, QStringLiteral(RECORDS_CLUSTER_SCRIPT), u"server-start"_s, socket}, 90000);
+}
+
+namespace {
+
+// The postmaster's process id (the first line of postmaster.pid) and the
+// processes it started, from /proc.
+QList<pid_t> serverProcesses(const QString &socket, QString *error)
+{
+    QFile pidFile(socket + u"/data/postmaster.pid"_s);
+    if (!pidFile.open(QIODevice::ReadOnly)) {
+        *error = u"no postmaster.pid in %1/data"_s.arg(socket);
+        return {};
+    }
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+    if (postmaster <= 0) {
+        *error = u"postmaster.pid names no process"_s;
+        return {};
+    }
+    QList<pid_t> pids{postmaster};
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold spaces and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after.at(1).toInt() == postmaster)
+            pids << pid;
+    }
+    return pids;
+}
+
+QString signalServer(const QString &socket, int signal)
+{
+    QString error;
+    const QList<pid_t> pids = serverProcesses(socket, &error);
+    for (pid_t pid : pids)
+        if (::kill(pid, signal) != 0 && errno != ESRCH) // one that ended since is no matter
+            error = u"kill %1: %2"_s.arg(pid).arg(QString::fromLocal8Bit(::strerror(errno)));
+    return error;
+}
+
+} // namespace
+
+QString PgCluster::freeze() const
+{
+    return signalServer(socket, SIGSTOP);
+}
+
+QString PgCluster::thaw() const
+{
+    return signalServer(socket, SIGCONT);
+}
+
+qint64 monotonicMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+QStringList spooledIds(const QString &folder, int *unreadable)
+{
+    QStringList ids;
+    int bad = 0;
+    for (const QFileInfo &f : QDir(folder).entryInfoList({u"*.jsonl"_s}, QDir::Files)) {
+        if (f.fileName() == "set-aside.jsonl"_L1)
+            continue;
+        QFile file(f.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {u"unreadable: "_s + f.filePath()};
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value("id"_L1).toString().isEmpty())
+                ++bad;
+            else
+                ids << o.value("id"_L1).toString();
+        }
+    }
+    ids.sort();
+    if (unreadable)
+        *unreadable = bad;
+    return ids;
+}
+
+BusyLoops::BusyLoops(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto p = std::make_unique<QProcess>();
+        // Ended by the time limit too, should this test end without its destructor.
+        p->start(u"timeout"_s, {u"300"_s, u"sh"_s, u"-c"_s, u"while :; do :; done"_s});
+        p->waitForStarted();
+        m_loops.push_back(std::move(p));
+    }
+}
+
+BusyLoops::~BusyLoops()
+{
+    for (const auto &p : m_loops) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+bool BusyLoops::running() const
+{
+    for (const auto &p : m_loops)
+        if (p->state() != QProcess::Running)
+            return false;
+    return true;
 }
 
 std::optional<PgCluster> findCluster(QString *why, bool *skip)
@@ -269,6 +392,34 @@ QStringList Driver::lines()
 {
     read();
     return m_lines;
+}
+
+void Driver::pump(int ms)
+{
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.waitForReadyRead(ms);
+    read();
+}
+
+QList<QPair<QString, qint64>> Driver::added()
+{
+    read();
+    QList<QPair<QString, qint64>> added;
+    for (const QString &line : std::as_const(m_lines)) {
+        const QStringList words = line.split(u' ');
+        if (words.size() == 3 && words.first() == "added"_L1)
+            added.append({words.at(1), words.at(2).toLongLong()});
+    }
+    return added;
+}
+
+void Driver::kill()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished();
+    }
+    read();
 }
 
 qint64 Driver::value(const QString &key)

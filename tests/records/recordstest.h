@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace recordstest {
 
@@ -34,6 +35,11 @@ struct PgCluster {
     // cluster script; the error, or empty.
     QString stopServer() const;
     QString startServer() const;
+    // The server hung: its postmaster and every process it started stopped
+    // (SIGSTOP), as a machine that stops answering leaves its clients waiting;
+    // thaw() lets them go on (SIGCONT). The error, or empty.
+    QString freeze() const;
+    QString thaw() const;
 };
 
 // The cluster, or why there is none. The tests skip (`skip` set) only on a
@@ -54,6 +60,25 @@ int rowCount(const QString &url, const QString &table);
 // when each record made is there exactly once and nothing else is.
 QString exactlyOnce(const QString &url, const QStringList &made);
 
+// Milliseconds on CLOCK_MONOTONIC, the clock of the driver's "added" lines.
+qint64 monotonicMs();
+
+// The ids of the records in a spool folder's files (not set-aside.jsonl),
+// sorted; lines that are not a whole record are skipped, as the Recorder
+// skips them. `unreadable` counts those lines.
+QStringList spooledIds(const QString &folder, int *unreadable = nullptr);
+
+// Processes that keep a core busy at normal priority while they live.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count);
+    ~BusyLoops();
+    bool running() const;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
+
 // One run of the driver program (records_driver). As root with `unprivileged`
 // it runs as nobody:nogroup, so that file rights hold for it.
 class Driver {
@@ -67,6 +92,12 @@ public:
     int finish(int ms);
     // Every line it wrote so far.
     QStringList lines();
+    // Reads what it wrote, waiting at most `ms` for something new.
+    void pump(int ms);
+    // The ids and times of its "added <id> <ms>" lines (--print-added).
+    QList<QPair<QString, qint64>> added();
+    // SIGKILL, and waits for the end.
+    void kill();
     // A number from its closing line "done added=N slowest-add-us=U ...",
     // e.g. value("slowest-add-us"); -1 when there is none.
     qint64 value(const QString &key);

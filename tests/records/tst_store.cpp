@@ -13,7 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace kit::records;
@@ -41,6 +50,33 @@ QJsonObject answer(int n)
             {"first_try"_L1, true}, {"ms"_L1, 1200}};
 }
 
+const QString kWriter = QStringLiteral(RECORDS_WRITER);
+
+// The ids in a spool folder's files, and how many lines are no whole record.
+QStringList spooled(const QString &folder, int *unreadable)
+{
+    QStringList ids;
+    *unreadable = 0;
+    for (const QFileInfo &f : QDir(folder).entryInfoList({u"*.jsonl"_s}, QDir::Files)) {
+        if (f.fileName() == "set-aside.jsonl"_L1)
+            continue;
+        QFile file(f.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QString id = QJsonDocument::fromJson(line).object().value("id"_L1).toString();
+            if (id.isEmpty())
+                ++*unreadable;
+            else
+                ids << id;
+        }
+    }
+    ids.sort();
+    return ids;
+}
+
 class NoFrontEnd : public kit::DrillFrontEnd {
 public:
     void showMessage(const QString &) override {}
@@ -64,6 +100,9 @@ private slots:
     void recordsWaitForTheStoreAndArriveOnce();
     void spoolOutlivesTheProgram();
     void damagedSpoolIsReadAsFarAsItGoes();
+    void spoolCutShortByAFullDisk();
+    void recordsAreCleanedToWhatTheStoreTakes_data();
+    void recordsAreCleanedToWhatTheStoreTakes();
     void sessionRecordsAnswersAndSets();
 };
 
@@ -228,11 +267,11 @@ void TestStore::olderStoreIsUpgradedAndNewerRefused()
 
     // The drill goes on; its records wait in the spool for a program that can write there.
     QTemporaryDir spool;
-    Recorder recorder(file, spool.path());
+    Recorder recorder(file, spool.path(), kWriter);
     recorder.setRetryLimits(20, 50);
     recorder.add(answer(3));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.status(), Store::Status::Refused, 10000);
     QVERIFY(!recorder.waitDelivered(300));
-    QCOMPARE(recorder.status(), Store::Status::Refused);
     QCOMPARE(recorder.waiting(), 1);
 }
 
@@ -242,20 +281,21 @@ void TestStore::recordsWaitForTheStoreAndArriveOnce()
     QTemporaryDir spool;
     const QString folder = dir.filePath(u"class"_s);
     const QString file = folder + u"/k.sqlite"_s;
-    Recorder recorder(file, spool.path());
+    Recorder recorder(file, spool.path(), kWriter);
     recorder.setRetryLimits(20, 100);
     for (int i = 1; i <= 30; ++i)
         recorder.add(answer(i));
-    QVERIFY(!recorder.waitDelivered(300)); // the folder is not there yet
-    QCOMPARE(recorder.status(), Store::Status::Unreachable);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.status(), Store::Status::Unreachable, 10000); // the folder is not there yet
+    QVERIFY(!recorder.waitDelivered(300));
     QCOMPARE(recorder.waiting(), 30);
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(recorder.waitDelivered(10000));
     QCOMPARE(rows(file, u"answers"_s), 30);
     QCOMPARE(recorder.delivered(), 30);
     // The spool is empty once everything is in.
-    for (const QFileInfo &f : QDir(spool.path()).entryInfoList({u"*.jsonl"_s}, QDir::Files))
-        QCOMPARE(f.size(), 0);
+    int unreadable = 0;
+    QCOMPARE(spooled(spool.path(), &unreadable), QStringList());
+    QCOMPARE(unreadable, 0);
 }
 
 void TestStore::spoolOutlivesTheProgram()
@@ -264,13 +304,13 @@ void TestStore::spoolOutlivesTheProgram()
     QTemporaryDir spool;
     const QString file = dir.filePath(u"later/k.sqlite"_s);
     {
-        Recorder recorder(file, spool.path());
+        Recorder recorder(file, spool.path(), kWriter);
         for (int i = 1; i <= 5; ++i)
             recorder.add(answer(i));
     } // closed with all five waiting
     QCOMPARE(QDir(spool.path()).entryList({u"*.jsonl"_s}, QDir::Files).size(), 1);
     QVERIFY(QDir().mkpath(dir.filePath(u"later"_s)));
-    Recorder next(file, spool.path());
+    Recorder next(file, spool.path(), kWriter);
     QVERIFY(next.waitDelivered(10000));
     QCOMPARE(next.delivered(), 5);
     QCOMPARE(rows(file, u"answers"_s), 5);
@@ -295,10 +335,135 @@ void TestStore::damagedSpoolIsReadAsFarAsItGoes()
     damaged.close();
 
     const QString file = dir.filePath(u"k.sqlite"_s);
-    Recorder recorder(file, spool.path());
+    Recorder recorder(file, spool.path(), kWriter);
     QVERIFY(recorder.waitDelivered(10000));
     QCOMPARE(rows(file, u"answers"_s), 2);
     QVERIFY(!damaged.exists());
+    // The two records the store cannot take are kept aside; what is no
+    // record at all (cut, huge, not JSON) is dropped.
+    QCOMPARE(recorder.setAside(), 2);
+    QFile aside(spool.filePath(u"set-aside.jsonl"_s));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), QByteArray("{\"table\":\"nothing\",\"id\":\"x\"}\n"
+                                         "{\"table\":\"answers\",\"id\":\"no-time\",\"program\":\"permo8\"}\n"));
+}
+
+// The disk of the spool fills up in the middle of a line: the line is cut,
+// the records that did not fit wait in memory, and once there is room again
+// they follow on a line of their own, each readable.
+void TestStore::spoolCutShortByAFullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system for the spool takes root");
+    QTemporaryDir dir;
+    const QString spool = dir.filePath(u"spool"_s);
+    QVERIFY(QDir().mkpath(spool));
+    const QByteArray mountPoint = QFile::encodeName(spool);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        QSKIP(qPrintable(u"no small file system for the spool: "_s + QString::fromLocal8Bit(::strerror(errno))));
+    auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+
+    const QString folder = dir.filePath(u"later"_s);
+    const QString file = folder + u"/k.sqlite"_s;
+    QStringList made;
+    const auto waitForSpool = [&](int ms) {
+        QElapsedTimer t;
+        t.start();
+        int unreadable = 0;
+        while (spooled(spool, &unreadable) != made && t.elapsed() < ms)
+            QThread::msleep(10);
+        return spooled(spool, &unreadable) == made;
+    };
+    Recorder recorder(file, spool, kWriter);
+    recorder.setRetryLimits(50, 200);
+    const auto add = [&](int n) {
+        QJsonObject a = answer(n);
+        a.insert("id"_L1, u"answer-%1"_s.arg(n, 3, 10, QChar(u'0')));
+        made << a.value("id"_L1).toString();
+        recorder.add(a);
+    };
+    add(1);
+    QVERIFY(waitForSpool(2000));
+
+    // The rest of the disk taken.
+    const QByteArray filler = QFile::encodeName(spool + u"/filler"_s);
+    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    const QByteArray block(4096, 'f');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    ::close(fd);
+    for (int n = 2; n <= 40; ++n) {
+        add(n);
+        QThread::msleep(3);
+    }
+    QThread::msleep(200);
+    int unreadable = 0;
+    const qsizetype onDisk = spooled(spool, &unreadable).size();
+    QVERIFY2(onDisk > 1 && onDisk < made.size(), qPrintable(QString::number(onDisk)));
+    QCOMPARE(unreadable, 1); // the line the disk cut
+
+    // Room again: the records kept in memory follow, the next one with them.
+    QCOMPARE(::unlink(filler.constData()), 0);
+    add(41);
+    QVERIFY2(waitForSpool(3000), qPrintable(spooled(spool, &unreadable).join(u' ')));
+    spooled(spool, &unreadable);
+    QCOMPARE(unreadable, 1);
+
+    // And the store gets each once; the cut line is no record to keep.
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(recorder.waitDelivered(10000));
+    QCOMPARE(rows(file, u"answers"_s), 41);
+    QCOMPARE(recorder.setAside(), 0);
+}
+
+void TestStore::recordsAreCleanedToWhatTheStoreTakes_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QVariant>("stored"); // null: no value
+    const QString longText = QString(700, u'あ'); // 2,100 UTF-8 bytes
+    QTest::newRow("beyond 32 bits") << u"ms"_s << QJsonValue(2200000000.0) << QVariant(2147483647);
+    QTest::newRow("below 32 bits") << u"ms"_s << QJsonValue(-3e9) << QVariant(-2147483647 - 1);
+    QTest::newRow("fraction") << u"ms"_s << QJsonValue(12.6) << QVariant(13);
+    QTest::newRow("text for a number") << u"child_number"_s << QJsonValue(u"7"_s) << QVariant();
+    QTest::newRow("true") << u"first_try"_s << QJsonValue(true) << QVariant(1);
+    QTest::newRow("false") << u"first_try"_s << QJsonValue(false) << QVariant(0);
+    QTest::newRow("NUL in a text") << u"typed"_s << QJsonValue(u"1\u00002"_s) << QVariant(u"12"_s);
+    QTest::newRow("long text") << u"problem"_s << QJsonValue(longText) << QVariant(longText.left(666));
+    QTest::newRow("number for a text") << u"typed"_s << QJsonValue(12) << QVariant(u"12"_s);
+}
+
+// What a drill hands add() is held to what the store takes, so that no
+// record of a child is refused for its values.
+void TestStore::recordsAreCleanedToWhatTheStoreTakes()
+{
+    QFETCH(QString, column);
+    QFETCH(QJsonValue, value);
+    QFETCH(QVariant, stored);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"k.sqlite"_s);
+    QJsonObject record = answer(1);
+    record.insert(column, value);
+    record.insert("no_such_column"_L1, u"x"_s);
+    qint64 aside = -1;
+    {
+        Recorder recorder(file, dir.filePath(u"spool"_s), kWriter);
+        recorder.add(record);
+        QVERIFY(recorder.waitDelivered(10000));
+        aside = recorder.setAside();
+    }
+    Store store(file, Store::Role::Teacher);
+    QCOMPARE(store.open(), Store::Status::Open);
+    QSqlQuery q(store.database());
+    QVERIFY(q.exec(u"SELECT %1, length(id) FROM answers"_s.arg(column)) && q.next());
+    QCOMPARE(q.value(1).toInt(), 36); // an id of its own
+    if (stored.isNull())
+        QVERIFY2(q.value(0).isNull(), qPrintable(q.value(0).toString()));
+    else
+        QCOMPARE(q.value(0).toString(), stored.toString());
+    QVERIFY(!q.next());
+    QCOMPARE(aside, 0);
 }
 
 void TestStore::sessionRecordsAnswersAndSets()
@@ -311,7 +476,7 @@ void TestStore::sessionRecordsAnswersAndSets()
     QString typed;
     drill.setDescribe([&] { return kit::Drill::Shown{u"たしざん"_s, u"3＋4＝"_s, typed}; });
     {
-        Recorder recorder(file, spool.path());
+        Recorder recorder(file, spool.path(), kWriter);
         DrillRecords records(recorder, u"permo7"_s, drill);
         records.setChild(Child{u"3-1"_s, 7, u"なかの　さき"_s});
         drill.start(2);

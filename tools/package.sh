@@ -2,7 +2,11 @@
 # Builds the Debian package of the six drills and the teacher's view of the
 # class records (permo-kiroku) with CPack and checks it:
 #   - the control fields and the dependencies (dpkg-deb -I), the Qt SQL
-#     drivers the record store is opened with among them;
+#     drivers the record store is opened with among them, the record writer's
+#     libsqlite3 and libpq, and adduser for the postinst;
+#   - the maintainer scripts: postinst and postrm are there, executable, and
+#     pass sh -n; the record writer is in the package as 0755 root:root (its
+#     setgid bit and group come from the postinst, through dpkg-statoverride);
 #   - unpacked with dpkg -x into a clean tree, every expected file is there,
 #     the launchers and programs are executables, the feedback files are
 #     bitmaps and WAV sounds;
@@ -27,8 +31,8 @@ fi
 build=$(realpath -m "${1:-build-pkg}")
 
 tools/install-deps.sh package
-cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target permo8 permo7 permo1 permo3 permo5 permo4 permo-kiroku drill_assets
+cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target permo8 permo7 permo1 permo3 permo5 permo4 permo-kiroku permo-record drill_assets
 rm -f "$build"/permo-drills_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/permo-drills_*.deb)
@@ -54,23 +58,49 @@ body=${description#*$'\n'}
 ! grep -q '^  ' <<<"$body" || fail "the long description has lines indented twice"
 depends=$(field Depends)
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6charts6 \
-              libqt6sql6-sqlite libqt6sql6-psql libpulse0 fonts-ipafont-gothic qt6-translations-l10n libc6; do
+              libqt6sql6-sqlite libqt6sql6-psql libpulse0 fonts-ipafont-gothic qt6-translations-l10n libc6 \
+              libsqlite3-0 libpq5 adduser; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
     fail "Depends lacks $needed"
 done
 
 # Unpacked into a clean tree.
 tree=$(mktemp -d)
+control=$(mktemp -d)
 xvfb=
 cleanup() {
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
-  rm -rf "$tree"
+  rm -rf "$tree" "$control"
 }
 trap cleanup EXIT
 dpkg -x "$deb" "$tree"
+
+# The maintainer scripts, and the writer as the package holds it: 0755 owned
+# by root (the postinst makes it root:permo 2755 on the machine).
+dpkg-deb -e "$deb" "$control"
+for script in postinst postrm; do
+  if [[ -f $control/$script && -x $control/$script ]]; then
+    sh -n "$control/$script" || fail "$script does not parse"
+  else
+    fail "no executable $script in the package's control files"
+  fi
+done
+grep -q 'addgroup --system permo' "$control/postinst" 2>/dev/null || fail "postinst does not make the group permo"
+grep -q 'dpkg-statoverride --update --add root permo 2755' "$control/postinst" 2>/dev/null ||
+  fail "postinst does not make the record writer setgid permo"
+writer_entry=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/lib/permo-drills/permo-record"')
+[[ $writer_entry == '-rwxr-xr-x root/root '* ]] ||
+  fail "the record writer in the package is not 0755 root/root: ${writer_entry:-missing}"
 usr=$tree/usr
 programs=(permo8 permo7 permo1 permo3 permo5 permo4 permo-kiroku)
 data=$usr/share/permo-drills
+[[ -x $usr/lib/permo-drills/permo-record && $(head -c4 "$usr/lib/permo-drills/permo-record") == $'\x7fELF' ]] ||
+  fail "the record writer usr/lib/permo-drills/permo-record"
+[[ ! -e $usr/bin/permo-record ]] || fail "the record writer is on the PATH"
+# The writer runs setgid: it must not need Qt.
+if ldd "$usr/lib/permo-drills/permo-record" 2>/dev/null | grep -q 'libQt'; then
+  fail "the record writer links Qt"
+fi
 for program in "${programs[@]}"; do
   [[ -x $usr/bin/$program && $(head -c2 "$usr/bin/$program") == '#!' ]] ||
     fail "launcher usr/bin/$program"
@@ -107,6 +137,7 @@ for file in permo1.html permo3.html tashizan-utf8.txt kakezan-sjis.txt; do
   [[ -s $data/$file ]] || fail "data file $file"
 done
 [[ -f $usr/share/doc/permo-drills/README.md ]] || fail "README.md"
+[[ -f $usr/share/doc/permo-drills/records-postgresql.sql ]] || fail "records-postgresql.sql"
 extra=$(cd "$tree" && find . -type f | grep -v -E '^\./usr/(bin|lib/permo-drills|share/(permo-drills|applications|icons/hicolor|doc/permo-drills))/' || true)
 [[ -z $extra ]] || fail "unexpected files: $extra"
 echo "package: $(cd "$tree" && find . -type f | wc -l) files unpacked and checked"

@@ -560,6 +560,12 @@ void TestRecordsFaults::recordTheStoreWillNotTakeIsSetAside()
     QFile aside(spool + u"/set-aside.jsonl"_s);
     QVERIFY(aside.open(QIODevice::ReadOnly));
     QCOMPARE(aside.readAll(), poison + '\n');
+    // The teacher sees that this machine set a record aside.
+    QString error;
+    const QList<QStringList> noted =
+        recordstest::select(store.teacher, u"SELECT sum(set_aside) FROM deliveries"_s, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(noted, QList<QStringList>{{u"1"_s}});
 }
 
 // The program may write no file larger than 60 KB (a limit an administrator

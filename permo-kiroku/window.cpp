@@ -60,6 +60,18 @@ QHBoxLayout *choiceRow(const QString &label, QComboBox *box, QWidget *page)
     return row;
 }
 
+// A table the teacher reads and does not edit, with its column headers.
+void readOnlyTable(QTableWidget *table, const QStringList &headers)
+{
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setFont(textFont(kTextPixels, true));
+    table->verticalHeader()->hide();
+    table->setAlternatingRowColors(true);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
 // A drill's colour in the chart, the same in every child's chart.
 QColor drillColour(const QString &program)
 {
@@ -280,14 +292,8 @@ MainWindow::MainWindow(QWidget *parent)
     auto *missedPage = new QWidget(this);
     auto *missedLayout = new QVBoxLayout(missedPage);
     missedLayout->addLayout(choiceRow(u"だれの"_s, m_missedScope, missedPage));
-    m_missedTable->setColumnCount(5);
-    m_missedTable->setHorizontalHeaderLabels(
-        {u"プログラム"_s, u"しゅるい"_s, u"もんだい"_s, u"まちがえた回数"_s, u"こたえた回数"_s});
-    m_missedTable->horizontalHeader()->setFont(textFont(kTextPixels, true));
-    m_missedTable->verticalHeader()->hide();
-    m_missedTable->setAlternatingRowColors(true);
-    m_missedTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_missedTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    readOnlyTable(m_missedTable,
+                  {u"プログラム"_s, u"しゅるい"_s, u"もんだい"_s, u"まちがえた回数"_s, u"こたえた回数"_s});
     missedLayout->addWidget(m_missedTable, 1);
     m_tabs->addTab(missedPage, u"まちがいの多い問題"_s);
 
@@ -296,14 +302,8 @@ MainWindow::MainWindow(QWidget *parent)
     auto *deliveryLayout = new QVBoxLayout(deliveryPage);
     m_deliveryHint->setWordWrap(true);
     deliveryLayout->addWidget(m_deliveryHint);
-    m_deliveryTable->setColumnCount(5);
-    m_deliveryTable->setHorizontalHeaderLabels(
-        {u"マシン"_s, u"アカウント"_s, u"最後にとどいた日時"_s, u"とどいた数"_s, u"とりのけた数"_s});
-    m_deliveryTable->horizontalHeader()->setFont(textFont(kTextPixels, true));
-    m_deliveryTable->verticalHeader()->hide();
-    m_deliveryTable->setAlternatingRowColors(true);
-    m_deliveryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_deliveryTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    readOnlyTable(m_deliveryTable,
+                  {u"マシン"_s, u"アカウント"_s, u"最後にとどいた日時"_s, u"とどいた数"_s, u"とりのけた数"_s});
     deliveryLayout->addWidget(m_deliveryTable, 1);
     m_tabs->addTab(deliveryPage, u"とどいたきろく"_s);
     m_tabs->tabBar()->setFont(textFont(kTextPixels + 2, true));

@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -46,5 +47,16 @@ QString addDeliveries(const QSqlDatabase &db);
 // database, emptied first): the lists imported and the records added through
 // the store. Empty when done, else why not.
 QString make(const QString &url);
+
+// What a run of the real permo-kiroku did.
+struct Run {
+    int exitCode = -1; // -1: it did not end within a minute, or crashed
+    QString out;
+    QString err;
+};
+// The environment of a run with nothing to show a window on, in Tokyo time.
+QProcessEnvironment headless();
+// Runs the program `exe` with `arguments` in `env`.
+Run runKiroku(const QString &exe, const QStringList &arguments, const QProcessEnvironment &env = headless());
 
 } // namespace fixture

@@ -17,29 +17,12 @@ using kit::records::Store;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using fixture::Run;
 
 // Runs permo-kiroku with nothing to show a window on.
 Run runKiroku(const QStringList &arguments)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
-        env.remove(name);
-    env.insert(u"TZ"_s, u"Asia/Tokyo"_s);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KIROKU_EXE), arguments);
-    Run r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return fixture::runKiroku(QStringLiteral(KIROKU_EXE), arguments);
 }
 
 bool write(const QString &file, const QByteArray &bytes)

@@ -74,32 +74,18 @@ QString setLoginRules(const QStringList &lines)
 
 QString url() { return u"postgresql:///%1?host=%2&user=%3"_s.arg(kDatabase, socket(), kRole); }
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using fixture::Run;
 
 // The real program with no display, in a home of its own.
 Run runKiroku(const QStringList &arguments, const QString &home, const QString &pgpassword = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s, u"PGPASSWORD"_s,
-                                u"PGPASSFILE"_s})
-        env.remove(name);
+    QProcessEnvironment env = fixture::headless();
+    env.remove(u"PGPASSWORD"_s);
+    env.remove(u"PGPASSFILE"_s);
     env.insert(u"HOME"_s, home);
     if (!pgpassword.isEmpty())
         env.insert(u"PGPASSWORD"_s, pgpassword);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KIROKU_EXE), arguments);
-    Run r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return fixture::runKiroku(QStringLiteral(KIROKU_EXE), arguments, env);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ case $program in
 esac
 tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target "$program"
+# The record writer too: with a store named, the drills deliver through it.
+cmake --build build --target "$program" permo-record
 cd build/bin
 exec "./$program" "$@"

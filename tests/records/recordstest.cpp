@@ -19,6 +19,7 @@
 #include <cstring>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -204,8 +205,11 @@ BusyLoops::BusyLoops(int count)
 {
     for (int i = 0; i < count; ++i) {
         auto p = std::make_unique<QProcess>();
-        // Ended by the time limit too, should this test end without its destructor.
-        p->start(u"timeout"_s, {u"300"_s, u"sh"_s, u"-c"_s, u"while :; do :; done"_s});
+        // The loop is the process itself (kill() ends it, where a wrapper such
+        // as timeout would leave it running); it dies with this test, and ends
+        // by itself after five minutes in any case.
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        p->start(u"bash"_s, {u"-c"_s, u"while (( SECONDS < 300 )); do :; done"_s});
         p->waitForStarted();
         m_loops.push_back(std::move(p));
     }

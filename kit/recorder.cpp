@@ -67,18 +67,6 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// A text cut to at most kMaxText UTF-8 bytes, between two characters.
-QString cutText(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    if (std::size_t(utf8.size()) <= schema::kMaxText)
-        return text;
-    qsizetype end = qsizetype(schema::kMaxText);
-    while (end > 0 && (uchar(utf8.at(end)) & 0xC0) == 0x80)
-        --end;
-    return QString::fromUtf8(utf8.first(end));
-}
-
 // Writes all of `data` to `fd`; false (errno set) when it could not.
 bool writeAll(int fd, const char *data, std::size_t size)
 {
@@ -161,8 +149,7 @@ QJsonObject cleanRecord(const QJsonObject &record)
                     text = v.toBool() ? u"1"_s : u"0"_s;
                 else
                     continue;
-                text.remove(QChar(u'\0'));
-                clean.insert(key, cutText(text));
+                clean.insert(key, cutText(withoutNul(text)));
             }
         }
     }

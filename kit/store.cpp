@@ -112,6 +112,17 @@ QString withoutNul(QString text)
     return text;
 }
 
+QString cutText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (std::size_t(utf8.size()) <= schema::kMaxText)
+        return text;
+    qsizetype n = qsizetype(schema::kMaxText);
+    while (n > 0 && (uchar(utf8[n]) & 0xC0) == 0x80)
+        --n;
+    return QString::fromUtf8(utf8.left(n));
+}
+
 StoreAddress parseStoreUrl(const QString &url)
 {
     StoreAddress a;
@@ -477,18 +488,6 @@ bool Store::migrate()
 }
 
 namespace {
-
-// A text cut to the schema's longest, at a character's edge.
-QString cutText(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    if (std::size_t(utf8.size()) <= schema::kMaxText)
-        return text;
-    qsizetype n = qsizetype(schema::kMaxText);
-    while (n > 0 && (uchar(utf8[n]) & 0xC0) == 0x80)
-        --n;
-    return QString::fromUtf8(utf8.left(n));
-}
 
 // A record's value as its column holds it; NULL for none.
 QVariant columnValue(const QJsonValue &v, schema::Type type)

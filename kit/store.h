@@ -53,6 +53,9 @@ QString redactedUrl(const QString &url);
 // A text without NUL characters: PostgreSQL's text holds none, and Qt's
 // PostgreSQL driver writes values into the statement, where a NUL would cut it.
 QString withoutNul(QString text);
+// A text cut to the schema's longest (schema::kMaxText UTF-8 bytes), at a
+// character's edge.
+QString cutText(const QString &text);
 
 // One child of a class list.
 struct Child {

@@ -148,6 +148,15 @@ run_as() { local who=$1; shift; runuser -l "$who" -c "$*" </dev/null; }
 
 mode_of() { stat -c '%U:%G %a' "$1"; }
 
+# apt-get install, with the package lists fetched first where a fresh machine
+# has none yet (or they are out of date).
+apt_install() {
+  apt-get install -y -qq "$@" >"$work/apt.log" 2>&1 && return 0
+  apt-get update -qq >"$work/apt.log" 2>&1 && apt-get install -y -qq "$@" >"$work/apt.log" 2>&1 && return 0
+  cat "$work/apt.log" >&2
+  return 1
+}
+
 # ---------------------------------------------------------------------------
 step "the package, installed with apt"
 export DEBIAN_FRONTEND=noninteractive
@@ -159,10 +168,9 @@ for p in sudo xvfb xdotool pulseaudio sqlite3 imagemagick; do
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "installing ${missing[*]}"
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$work/apt.log" 2>&1 ||
-    { cat "$work/apt.log" >&2; fail "apt-get install ${missing[*]}"; }
+  apt_install --no-install-recommends "${missing[@]}" || fail "apt-get install ${missing[*]}"
 fi
-apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install $deb"; }
+apt_install "$deb" || fail "apt-get install $deb"
 group_id=$(getent group permo | cut -d: -f3)
 [[ -n $group_id && $group_id -lt 1000 ]] || fail "the package made no system group permo (gid ${group_id:-none})"
 [[ $(mode_of /var/lib/permo) == 'root:permo 2770' ]] || fail "/var/lib/permo is $(mode_of /var/lib/permo)"
@@ -365,7 +373,7 @@ ok "records.conf, the writer's rights, /var/lib/permo and the records as they we
 
 # ---------------------------------------------------------------------------
 step "(b) a PostgreSQL server as Debian installs it, on this machine (server.school in the README)"
-apt-get install -y -qq postgresql >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install postgresql"; }
+apt_install postgresql || fail "apt-get install postgresql"
 pg_lsclusters -h | grep -q '^15 main ' || fail "Debian made no cluster 15/main"
 if ! pg_lsclusters -h | grep -q '^15 main .* online '; then
   # CI machines run no init system, so nothing started the cluster: started

@@ -35,8 +35,15 @@ DrillRecords::DrillRecords(Recorder &recorder, const QString &program, const Dri
         }
     });
     connect(&drill, &Drill::stateChanged, this, [this](Drill::State s) {
-        if (s == Drill::State::SolutionShown && !m_setId.isEmpty())
+        if (s != Drill::State::SolutionShown)
+            return;
+        if (!m_setId.isEmpty())
             ++m_answersShown;
+        // The child gave the problem up: for the teacher, a problem missed.
+        QJsonObject r = answerRecord(Drill::Outcome::Wrong, false);
+        r.insert("judgement"_L1, u"shown"_s);
+        r.remove("typed"_L1); // what the box holds now is the answer shown, not the child's
+        m_recorder.add(r);
     });
 }
 

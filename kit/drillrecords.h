@@ -1,6 +1,7 @@
 #pragma once
-// What a drill session puts in the class records: every judged answer, every
-// set that ends, and every print, each as one record for the Recorder, made
+// What a drill session puts in the class records: every judged answer (and
+// every answer shown with せいかいをみる, judgement "shown"), every set that
+// ends, and every print, each as one record for the Recorder, made
 // on the window's thread in a few microseconds and never waiting.
 #include "kit/drill.h"
 #include "kit/store.h"

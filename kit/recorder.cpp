@@ -217,7 +217,7 @@ Recorder::Recorder(const QString &url, const QString &spoolFolder, const QString
             const QJsonObject o = v.toObject();
             if (o.value("number"_L1).toInt() > 0)
                 m_classList.append({o.value("class"_L1).toString(), o.value("number"_L1).toInt(),
-                                    o.value("name"_L1).toString()});
+                                    o.value("name"_L1).toString(), o.value("reading"_L1).toString()});
         }
     }
     m_spoolThread = std::thread([this] { spoolRun(); });
@@ -696,7 +696,8 @@ bool Recorder::readClassList()
     for (const QByteArray &line : outcome.out.split('\n')) {
         const QJsonObject o = QJsonDocument::fromJson(line).object();
         if (o.value("number"_L1).toInt() > 0)
-            list.append({o.value("class"_L1).toString(), o.value("number"_L1).toInt(), o.value("name"_L1).toString()});
+            list.append({o.value("class"_L1).toString(), o.value("number"_L1).toInt(), o.value("name"_L1).toString(),
+                         o.value("reading"_L1).toString()});
     }
     m_classListRead = true;
     setStatus(Store::Status::Open, {});
@@ -709,7 +710,8 @@ bool Recorder::readClassList()
     if (changed) {
         QJsonArray cache;
         for (const Child &c : std::as_const(list))
-            cache.append(QJsonObject{{"class"_L1, c.klass}, {"number"_L1, c.number}, {"name"_L1, c.name}});
+            cache.append(QJsonObject{
+                {"class"_L1, c.klass}, {"number"_L1, c.number}, {"name"_L1, c.name}, {"reading"_L1, c.reading}});
         QSaveFile file(m_folder + u'/' + kClassListFile);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(QJsonDocument(cache).toJson(QJsonDocument::Compact));

@@ -16,9 +16,24 @@
 
 namespace kit::records::schema {
 
-// The schema this source writes. A store of a lower version is upgraded, one
-// of a higher version is refused.
-inline constexpr int kVersion = 3;
+// The schema this source writes: its revision. A store of a lower revision is
+// upgraded (on PostgreSQL by the teacher's view only: the drills' role makes
+// no tables).
+inline constexpr int kVersion = 4;
+
+// Which writers a store still takes. A store's schema_version.version holds
+// the oldest revision of a writer that may still add records to it, and a
+// writer refuses a store whose version is above its own kVersion (every
+// writer since the first compares so). Up to revision 3 that was the
+// revision itself; since then a store keeps its revision in a column of its
+// own, and a step that only adds (a nullable column, a table, an index)
+// leaves the version where it was, so that the drills of machines not yet
+// updated go on recording into a store a newer program has upgraded.
+inline constexpr int oldestWriterAt(int revision)
+{
+    return revision <= 3 ? revision : 3;
+}
+inline constexpr int kOldestWriter = oldestWriterAt(kVersion);
 
 enum class Type { Text, Integer };
 
@@ -136,9 +151,39 @@ inline std::vector<std::string> step(int version, bool postgres)
                         "GRANT INSERT ON deliveries TO permo_drill; END IF; END $$");
         return s;
     }
+    case 4:
+        // Additive: the drills of revision 3 still write (see oldestWriterAt).
+        return {"ALTER TABLE schema_version ADD COLUMN revision INTEGER",
+                // The reading of a name (ふりがな), shown above a name in kanji.
+                "ALTER TABLE children ADD COLUMN child_reading TEXT"};
     default:
         return {};
     }
+}
+
+// The statement that marks a store as brought to `revision` (after its step).
+inline std::string markRevision(int revision)
+{
+    if (revision <= 3)
+        return "UPDATE schema_version SET version = " + std::to_string(revision);
+    return "UPDATE schema_version SET revision = " + std::to_string(revision) +
+           ", version = " + std::to_string(oldestWriterAt(revision));
+}
+
+// Whether schema_version has its revision column (a store of revision 4 or
+// later): one row with a count.
+inline const char *revisionColumnQuery(bool postgres)
+{
+    return postgres ? "SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                      "AND table_name = 'schema_version' AND column_name = 'revision'"
+                    : "SELECT count(*) FROM pragma_table_info('schema_version') WHERE name = 'revision'";
+}
+// A store's revision: with the column, else its version (which was the
+// revision up to 3).
+inline const char *revisionQuery(bool hasRevisionColumn)
+{
+    return hasRevisionColumn ? "SELECT max(coalesce(revision, version)) FROM schema_version"
+                             : "SELECT max(version) FROM schema_version";
 }
 
 } // namespace kit::records::schema

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -411,13 +412,20 @@ Store::Status Store::open()
         return m_status;
     if (v > kSchemaVersion) {
         m_status = Status::Refused;
-        m_error = u"このきろくの保存先は、新しい版のプログラム（版 %1）で作られています。"
-                  "このプログラムは版 %2 までしか書けません。プログラムを新しくしてください。"_s
+        m_error = u"このきろくの保存先は、版 %1 以降のプログラムの記録しか受け付けません。"
+                  "このプログラムは版 %2 です。プログラムを新しくしてください。"_s
                       .arg(v)
                       .arg(kSchemaVersion);
         return m_status;
     }
-    if (v < kSchemaVersion && !migrate())
+    const int r = revision();
+    if (r < 0)
+        return m_status;
+    // The drills' role on a server changes no tables: an older revision still
+    // takes their records, and the teacher's view upgrades it. (A store with
+    // no tables at all must get them, or the drill cannot record: it tries.)
+    const bool mayUpgrade = m_role == Role::Teacher || m_address.engine == StoreAddress::Engine::SQLite || r == 0;
+    if (r < kSchemaVersion && mayUpgrade && !migrate())
         return m_status;
     m_status = Status::Open;
     return m_status;
@@ -451,6 +459,20 @@ int Store::version()
     return q.value(0).toInt();
 }
 
+int Store::revision()
+{
+    QSqlDatabase db = database();
+    if (!db.tables().contains(u"schema_version"_s))
+        return version();
+    const bool hasColumn = db.record(u"schema_version"_s).contains(u"revision"_s);
+    QSqlQuery q(db);
+    if (!q.exec(QString::fromLatin1(schema::revisionQuery(hasColumn))) || !q.next()) {
+        fail(u"保存先の版を読めません。"_s, q.lastError().text());
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
 bool Store::migrate()
 {
     // One machine upgrades at a time; the others find it done.
@@ -461,14 +483,14 @@ bool Store::migrate()
         query(u"ROLLBACK"_s);
         return false;
     }
-    int v = version();
+    int v = revision();
     if (v < 0) {
         query(u"ROLLBACK"_s);
         return false;
     }
-    if (v > kSchemaVersion) { // a newer program upgraded it meanwhile
+    if (v >= kSchemaVersion) { // another program upgraded it meanwhile
         query(u"ROLLBACK"_s);
-        return open() == Status::Open;
+        return true;
     }
     for (++v; v <= kSchemaVersion; ++v) {
         for (const QString &sql : schemaStep(v, m_address.engine)) {
@@ -479,7 +501,7 @@ bool Store::migrate()
                 return false;
             }
         }
-        if (!query(u"UPDATE schema_version SET version = %1"_s.arg(v))) {
+        if (!query(QString::fromStdString(schema::markRevision(v)))) {
             query(u"ROLLBACK"_s);
             return false;
         }
@@ -568,12 +590,15 @@ QList<Child> Store::classList(bool *ok)
 {
     QList<Child> children;
     QSqlQuery q(database());
+    // A server's store of an older revision has no readings yet.
+    const bool readings = database().record(u"children"_s).contains(u"child_reading"_s);
     const bool done = m_status == Status::Open &&
-                      q.exec(u"SELECT class_name, child_number, child_name FROM children "
-                             "ORDER BY class_name, child_number"_s);
+                      q.exec(u"SELECT class_name, child_number, child_name, %1 FROM children "
+                             "ORDER BY class_name, child_number"_s.arg(readings ? u"child_reading"_s : u"NULL"_s));
     if (done)
         while (q.next())
-            children.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString()});
+            children.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString(),
+                             q.value(3).toString()});
     else if (m_status == Status::Open)
         fail(u"クラスの名簿を読めません。"_s, q.lastError().text());
     if (ok)
@@ -592,14 +617,17 @@ bool Store::importClass(const QString &klass, const QList<Child> &children)
     del.addBindValue(name);
     bool ok = del.exec();
     QSqlQuery ins(db);
-    ok = ok && ins.prepare(u"INSERT INTO children (class_name, child_number, child_name) VALUES (?, ?, ?) "
-                           "ON CONFLICT (class_name, child_number) DO UPDATE SET child_name = excluded.child_name"_s);
+    ok = ok && ins.prepare(u"INSERT INTO children (class_name, child_number, child_name, child_reading) "
+                           "VALUES (?, ?, ?, ?) ON CONFLICT (class_name, child_number) DO UPDATE SET "
+                           "child_name = excluded.child_name, child_reading = excluded.child_reading"_s);
     for (const Child &c : children) {
         if (!ok)
             break;
         ins.bindValue(0, name);
         ins.bindValue(1, c.number);
         ins.bindValue(2, withoutNul(c.name.isNull() ? u""_s : c.name)); // an empty name is a name, not NULL
+        // No reading is NULL: "none given", unlike an empty name.
+        ins.bindValue(3, c.reading.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(withoutNul(c.reading)));
         ok = ins.exec();
     }
     if (!ok) {

@@ -18,8 +18,8 @@ namespace kit::records {
 // are comments).
 inline const QString kSystemConfig = QStringLiteral("/etc/permo/records.conf");
 
-// The schema this program writes (kit/schema.h). A store of a lower version
-// is upgraded, one of a higher version is refused.
+// The schema this program writes (kit/schema.h). A store of a lower revision
+// is upgraded; one that takes no writer of this revision is refused.
 inline constexpr int kSchemaVersion = schema::kVersion;
 
 // The store named by "--store URL" or "--store=URL" among the arguments, else
@@ -62,6 +62,7 @@ struct Child {
     QString klass;   // the class, as the list's file name gives it ("3-1")
     int number = 0;  // attendance number
     QString name;
+    QString reading = {}; // the name in hiragana or katakana (ふりがな), when the list gives it
     bool operator==(const Child &) const = default;
 };
 
@@ -130,8 +131,11 @@ public:
     // the names they were written with.
     bool importClass(const QString &klass, const QList<Child> &children);
 
-    // The version written in the store (0 for an empty one); -1 when unread.
+    // The oldest writer's revision the store takes (schema_version.version; 0
+    // for an empty store); -1 when unread.
     int version();
+    // The revision of the store's tables (0 for an empty one); -1 when unread.
+    int revision();
 
 private:
     bool query(const QString &sql);

@@ -193,9 +193,13 @@ Failure printClassList(Sink &sink, std::FILE *out)
     std::vector<Child> children;
     if (Outcome o = sink.classList(children); !o.isOk())
         return o.failure;
-    for (const Child &c : children)
-        std::fprintf(out, "{\"class\":%s,\"number\":%lld,\"name\":%s}\n", quote(c.klass).c_str(), c.number,
+    for (const Child &c : children) {
+        std::fprintf(out, "{\"class\":%s,\"number\":%lld,\"name\":%s", quote(c.klass).c_str(), c.number,
                      quote(c.name).c_str());
+        if (!c.reading.empty())
+            std::fprintf(out, ",\"reading\":%s", quote(c.reading).c_str());
+        std::fputs("}\n", out);
+    }
     std::fflush(out);
     return {};
 }

@@ -70,9 +70,7 @@ public:
             return notReady();
         const long long v = std::strtoll(PQgetvalue(res.r, 0, 0), nullptr, 10);
         if (v > schema::kVersion)
-            return {kExitRefused, "このきろくの保存先は、新しい版のプログラム（版 " + std::to_string(v) +
-                                      "）で作られています。このプログラムは版 " + std::to_string(schema::kVersion) +
-                                      " までしか書けません。プログラムを新しくしてください。"};
+            return {kExitRefused, tooOld(v)};
         return {};
     }
 
@@ -129,16 +127,20 @@ public:
 
     Outcome classList(std::vector<Child> &children) override
     {
-        Result res(PQexec(m_c, "SELECT class_name, child_number, child_name FROM children "
-                               "ORDER BY class_name, child_number"));
+        // SELECT * so that a store of an older revision (no readings yet) is read too.
+        Result res(PQexec(m_c, "SELECT * FROM children ORDER BY class_name, child_number"));
         if (!res.r || PQresultStatus(res.r) != PGRES_TUPLES_OK) {
             if (res.sqlstate() == "42P01")
                 return Outcome::failed(kExitNotReady, notReady().message);
             return failedOn(res, "クラスの名簿を読めません。");
         }
+        const int klass = PQfnumber(res.r, "class_name"), number = PQfnumber(res.r, "child_number"),
+                  name = PQfnumber(res.r, "child_name"), reading = PQfnumber(res.r, "child_reading");
+        if (klass < 0 || number < 0 || name < 0)
+            return Outcome::failed(kExitRefused, "クラスの名簿の表の形が違います。");
         for (int i = 0; i < PQntuples(res.r); ++i)
-            children.push_back({PQgetvalue(res.r, i, 0), std::strtoll(PQgetvalue(res.r, i, 1), nullptr, 10),
-                                PQgetvalue(res.r, i, 2)});
+            children.push_back({PQgetvalue(res.r, i, klass), std::strtoll(PQgetvalue(res.r, i, number), nullptr, 10),
+                                PQgetvalue(res.r, i, name), reading >= 0 ? PQgetvalue(res.r, i, reading) : ""});
         return Outcome::ok();
     }
 

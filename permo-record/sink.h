@@ -29,6 +29,7 @@ struct Child {
     std::string klass;
     long long number = 0;
     std::string name;
+    std::string reading; // empty: none given
 };
 
 struct DeliveryRow {
@@ -54,6 +55,15 @@ public:
 
 // The store at `path`, made (the file, never its folder) and brought to
 // kit/schema.h's version when it is older; refused when newer or not a database.
+// What a store says that takes writers of revision `oldestWriter` and later
+// only (its schema_version.version is above this writer's revision).
+inline std::string tooOld(long long oldestWriter)
+{
+    return "このきろくの保存先は、版 " + std::to_string(oldestWriter) +
+           " 以降のプログラムの記録しか受け付けません。このプログラムは版 " + std::to_string(schema::kVersion) +
+           " です。プログラムを新しくしてください。";
+}
+
 std::unique_ptr<Sink> openSqlite(const std::string &path, Failure &failure);
 // The store at `url` through libpq with `password` when the URL has none; no DDL.
 std::unique_ptr<Sink> openPostgres(const std::string &url, const std::string &password, Failure &failure);

@@ -97,32 +97,18 @@ public:
         return rc == SQLITE_OK ? Outcome::ok() : failed(sqlite3_extended_errcode(m_db), what);
     }
 
-    // The store's version: 0 without a schema_version table, -1 for one
-    // without a version; kExitUnreachable etc. in failure.
-    int version(Failure &failure)
+    // One integer a query gives; `none` for NULL or no row. A failure goes to
+    // `failure` (kExitUnreachable etc.).
+    long long scalar(const char *sql, long long none, Failure &failure)
     {
         sqlite3_stmt *s = nullptr;
-        int rc = sqlite3_prepare_v2(
-            m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'", -1, &s,
-            nullptr);
-        bool exists = false;
-        if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-            exists = sqlite3_column_int(s, 0) > 0;
-            rc = SQLITE_OK;
-        }
-        sqlite3_finalize(s);
-        if (rc != SQLITE_OK) {
-            failure = failed(sqlite3_extended_errcode(m_db), "保存先を読めません。").failure;
-            return 0;
-        }
-        if (!exists)
-            return 0;
-        s = nullptr;
-        int v = -1;
-        rc = sqlite3_prepare_v2(m_db, "SELECT max(version) FROM schema_version", -1, &s, nullptr);
+        long long v = none;
+        int rc = sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr);
         if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
             if (sqlite3_column_type(s, 0) != SQLITE_NULL)
-                v = int(std::min<sqlite3_int64>(sqlite3_column_int64(s, 0), 1 << 30));
+                v = std::min<sqlite3_int64>(sqlite3_column_int64(s, 0), 1 << 30);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
             rc = SQLITE_OK;
         }
         sqlite3_finalize(s);
@@ -131,30 +117,50 @@ public:
         return v;
     }
 
+    // The oldest writer's revision the store takes (its version) and the
+    // revision of its tables: 0 and 0 without a schema_version table, -1 for
+    // one without a version.
+    struct Versions {
+        int version = 0;
+        int revision = 0;
+    };
+    Versions versions(Failure &failure)
+    {
+        Versions v;
+        if (scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'", 0,
+                   failure) <= 0 ||
+            failure)
+            return v;
+        v.version = int(scalar("SELECT max(version) FROM schema_version", -1, failure));
+        const bool hasColumn = !failure && scalar(schema::revisionColumnQuery(false), 0, failure) > 0;
+        v.revision = failure ? -1 : int(scalar(schema::revisionQuery(hasColumn), -1, failure));
+        return v;
+    }
+
     Failure prepare()
     {
         Failure failure;
-        int v = version(failure);
+        Versions v = versions(failure);
         if (failure)
             return failure;
-        if (v == schema::kVersion)
+        if (v.version > schema::kVersion || v.version < 0 || v.revision < 0)
+            return newer(v.version);
+        if (v.revision >= schema::kVersion)
             return {};
-        if (v > schema::kVersion || v < 0)
-            return newer(v);
         // One machine upgrades at a time; the others find it done.
         if (Outcome o = exec("BEGIN IMMEDIATE"); !o.isOk())
             return o.failure;
-        v = version(failure);
-        if (!failure && (v > schema::kVersion || v < 0))
-            failure = newer(v);
-        for (++v; !failure && v <= schema::kVersion; ++v) {
-            for (const std::string &sql : schema::step(v, false)) {
+        v = versions(failure);
+        if (!failure && (v.version > schema::kVersion || v.version < 0 || v.revision < 0))
+            failure = newer(v.version);
+        for (int r = v.revision + 1; !failure && r <= schema::kVersion; ++r) {
+            for (const std::string &sql : schema::step(r, false)) {
                 if (Outcome o = exec(sql.c_str(), "保存先の版を上げられません。"); !o.isOk()) {
                     failure = o.failure;
                     break;
                 }
             }
-            const std::string mark = "UPDATE schema_version SET version = " + std::to_string(v);
+            const std::string mark = schema::markRevision(r);
             if (!failure)
                 if (Outcome o = exec(mark.c_str(), "保存先の版を上げられません。"); !o.isOk())
                     failure = o.failure;
@@ -171,9 +177,7 @@ public:
     {
         if (v < 0)
             return {kExitRefused, "保存先のファイル " + m_path + " の版が読めません。"};
-        return {kExitRefused, "このきろくの保存先は、新しい版のプログラム（版 " + std::to_string(v) +
-                                  "）で作られています。このプログラムは版 " + std::to_string(schema::kVersion) +
-                                  " までしか書けません。プログラムを新しくしてください。"};
+        return {kExitRefused, tooOld(v)};
     }
 
     // A write transaction takes the write lock at once, waiting (the busy
@@ -243,7 +247,7 @@ public:
     {
         sqlite3_stmt *s = nullptr;
         int rc = sqlite3_prepare_v2(m_db,
-                                    "SELECT class_name, child_number, child_name FROM children "
+                                    "SELECT class_name, child_number, child_name, child_reading FROM children "
                                     "ORDER BY class_name, child_number",
                                     -1, &s, nullptr);
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {
@@ -255,7 +259,7 @@ public:
                 return t ? std::string(reinterpret_cast<const char *>(t), std::size_t(sqlite3_column_bytes(s, c)))
                          : std::string();
             };
-            children.push_back({text(0), sqlite3_column_int64(s, 1), text(2)});
+            children.push_back({text(0), sqlite3_column_int64(s, 1), text(2), text(3)});
         }
         sqlite3_finalize(s);
         return rc == SQLITE_DONE ? Outcome::ok() : failed(sqlite3_extended_errcode(m_db), "クラスの名簿を読めません。");

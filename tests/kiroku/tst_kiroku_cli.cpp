@@ -151,9 +151,9 @@ private slots:
             << QStringList{u"--store"_s, fresh, u"--import-class"_s, dir.filePath(u"empty.txt"_s)} << 1
             << u"ひとりもいません"_s << fresh;
         QTest::newRow("export: a store of a later version")
-            << QStringList{u"--store"_s, newerStore, u"--export-csv"_s, csv} << 1 << u"新しい版"_s << csv;
+            << QStringList{u"--store"_s, newerStore, u"--export-csv"_s, csv} << 1 << u"以降のプログラム"_s << csv;
         QTest::newRow("import: a store of a later version")
-            << QStringList{u"--store"_s, newerStore, u"--import-class"_s, classFile} << 1 << u"新しい版"_s
+            << QStringList{u"--store"_s, newerStore, u"--import-class"_s, classFile} << 1 << u"以降のプログラム"_s
             << QString();
         QTest::newRow("a server that does not answer")
             << QStringList{u"--store"_s, u"postgresql://permo@127.0.0.1:1/permo"_s, u"--export-csv"_s, csv} << 1

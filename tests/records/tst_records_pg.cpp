@@ -109,7 +109,8 @@ void TestRecordsPg::teacherMakesTheTables()
 
     Store teacher(m_cluster.url(kTeacher), Store::Role::Teacher);
     QCOMPARE(teacher.open(), Store::Status::Open);
-    QCOMPARE(teacher.version(), kSchemaVersion);
+    QCOMPARE(teacher.revision(), kSchemaVersion);
+    QCOMPARE(teacher.version(), schema::kOldestWriter);
     QCOMPARE(tables(db), (QStringList{u"answers:permo_teacher"_s, u"children:permo_teacher"_s,
                                       u"deliveries:permo_teacher"_s, u"prints:permo_teacher"_s, u"schema_version:permo_teacher"_s,
                                       u"sets:permo_teacher"_s}));
@@ -242,7 +243,7 @@ void TestRecordsPg::newerStoreIsRefused()
 
     Store store(m_cluster.url(teacher ? kTeacher : kDrill, db), teacher ? Store::Role::Teacher : Store::Role::Drill);
     QCOMPARE(store.open(), Store::Status::Refused);
-    QVERIFY2(store.error().contains(u"新しい版のプログラム（版 %1）"_s.arg(kSchemaVersion + 1)), qPrintable(store.error()));
+    QVERIFY2(store.error().contains(u"版 %1 以降のプログラム"_s.arg(kSchemaVersion + 1)), qPrintable(store.error()));
     QVERIFY(!store.add({record(u"answers"_s)}));
     QList<QStringList> rows;
     QCOMPARE(m_cluster.exec(u"SELECT version FROM schema_version"_s, db, &rows), QString());
@@ -262,17 +263,23 @@ void TestRecordsPg::olderStoreIsUpgradedByTheTeacher()
                             db, nullptr, kTeacher),
              QString());
 
-    // The drills may not change the schema: they wait for the teacher's view.
+    // The drills change no tables: they record into the older revision, and
+    // the teacher's view upgrades it.
     Store drill(m_cluster.url(kDrill, db), Store::Role::Drill);
-    QVERIFY(drill.open() != Store::Status::Open);
-    QVERIFY2(drill.error().contains(u"版を %1 にできません"_s.arg(2)), qPrintable(drill.error()));
+    QCOMPARE(drill.open(), Store::Status::Open);
+    QVERIFY2(drill.add({record(u"answers"_s)}), qPrintable(drill.error()));
     QList<QStringList> rows;
     QCOMPARE(m_cluster.exec(u"SELECT version FROM schema_version"_s, db, &rows), QString());
     QCOMPARE(rows, QList<QStringList>{{u"1"_s}});
 
     Store teacher(m_cluster.url(kTeacher, db), Store::Role::Teacher);
     QCOMPARE(teacher.open(), Store::Status::Open);
-    QCOMPARE(teacher.version(), kSchemaVersion);
+    QCOMPARE(teacher.revision(), kSchemaVersion);
+    // Writers compare the version with their own revision: every writer
+    // since revision 3 still takes the upgraded store.
+    QCOMPARE(m_cluster.exec(u"SELECT max(version) FROM schema_version"_s, db, &rows), QString());
+    QCOMPARE(rows, QList<QStringList>{{QString::number(schema::kOldestWriter)}});
+    QCOMPARE(schema::kOldestWriter, 3);
     QCOMPARE(m_cluster.exec(u"SELECT indexname FROM pg_indexes WHERE tablename IN ('answers', 'sets') "
                             "AND indexname LIKE '%_by_child' ORDER BY 1"_s,
                             db, &rows),
@@ -282,7 +289,7 @@ void TestRecordsPg::olderStoreIsUpgradedByTheTeacher()
 
     QCOMPARE(drill.open(), Store::Status::Open);
     QVERIFY2(drill.add({record(u"answers"_s)}), qPrintable(drill.error()));
-    QCOMPARE(recordstest::storedIds(m_cluster.url(kTeacher, db), u"answers"_s).size(), 2);
+    QCOMPARE(recordstest::storedIds(m_cluster.url(kTeacher, db), u"answers"_s).size(), 3);
 }
 
 // A connection option's value is a value: whatever it holds, it cannot name

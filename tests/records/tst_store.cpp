@@ -252,7 +252,8 @@ void TestStore::olderStoreIsUpgradedAndNewerRefused()
     {
         Store store(file, Store::Role::Drill);
         QCOMPARE(store.open(), Store::Status::Open);
-        QCOMPARE(store.version(), kSchemaVersion);
+        QCOMPARE(store.revision(), kSchemaVersion);
+        QCOMPARE(store.version(), schema::kOldestWriter);
         QSqlQuery q(store.database());
         QVERIFY(q.exec(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'answers_by_child'"_s));
         QVERIFY(q.next());
@@ -262,7 +263,7 @@ void TestStore::olderStoreIsUpgradedAndNewerRefused()
     QCOMPARE(rows(file, u"answers"_s), -1); // the teacher's view is refused too
     Store store(file, Store::Role::Drill);
     QCOMPARE(store.open(), Store::Status::Refused);
-    QVERIFY2(store.error().contains(u"新しい版"_s), qPrintable(store.error()));
+    QVERIFY2(store.error().contains(u"版 %1 以降のプログラム"_s.arg(kSchemaVersion + 1)), qPrintable(store.error()));
     QVERIFY(!store.add({answer(2)}));
 
     // The drill goes on; its records wait in the spool for a program that can write there.
@@ -501,7 +502,10 @@ void TestStore::sessionRecordsAnswersAndSets()
         records.printed(u"たしざん"_s, 10, 35);
         QVERIFY(recorder.waitDelivered(10000));
     }
-    QCOMPARE(rows(file, u"answers"_s, u"child_number = 7"_s), 4);
+    // Four judged answers and the answer shown, which counts as missed for the teacher.
+    QCOMPARE(rows(file, u"answers"_s, u"child_number = 7"_s), 5);
+    QCOMPARE(rows(file, u"answers"_s, u"child_number = 7 AND judgement = 'shown' AND typed IS NULL AND first_try = 0 "
+                                        "AND problem_number = 2 AND set_id IS NOT NULL"_s), 1);
     QCOMPARE(rows(file, u"answers"_s, u"child_number = 8"_s), 2);
     QCOMPARE(rows(file, u"answers"_s, u"child_number = 7 AND judgement = 'wrong' AND typed = '8' AND first_try = 1 "
                                         "AND problem = '3＋4＝' AND kind = 'たしざん' AND program = 'permo7'"_s), 1);

@@ -97,7 +97,7 @@ public:
             for (const std::string &sql : schema::step(v, postgres()))
                 if (QString e = exec(QString::fromStdString(sql)); !e.isEmpty())
                     return e;
-            if (QString e = exec(u"UPDATE schema_version SET version = %1"_s.arg(v)); !e.isEmpty())
+            if (QString e = exec(QString::fromStdString(schema::markRevision(v))); !e.isEmpty())
                 return e;
         }
         return {};
@@ -441,8 +441,10 @@ private slots:
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringList{u"done stored=1 refused=0"_s});
         QCOMPARE(ids(*store, u"answers"_s), u"old1"_s);
-        const QString expectedVersion = QString::number(store->postgres() ? 2 : schema::kVersion);
+        const QString expectedVersion = QString::number(store->postgres() ? 2 : schema::kOldestWriter);
         QCOMPARE(store->column(u"SELECT version FROM schema_version"_s), QStringList{expectedVersion});
+        if (!store->postgres())
+            QCOMPARE(store->column(u"SELECT revision FROM schema_version"_s), QStringList{QString::number(schema::kVersion)});
         QCOMPARE(store->column(u"SELECT count(*) FROM deliveries"_s).size(), 1);
         if (store->postgres())
             QVERIFY(store->column(u"SELECT count(*) FROM deliveries"_s).first().startsWith(u"error"_s));
@@ -498,8 +500,8 @@ private slots:
     {
         QFETCH(QString, engine);
         STORE_OR_SKIP(store, engine, schema::kVersion);
-        QCOMPARE(store->exec(u"INSERT INTO children VALUES ('3-2', 1, 'すずき'), ('3-1', 10, 'た\"な\\か'), "
-                             "('3-1', 2, ''), ('3-1', 1, 'あ　い')"_s),
+        QCOMPARE(store->exec(u"INSERT INTO children VALUES ('3-2', 1, 'すずき', NULL), ('3-1', 10, 'た\"な\\か', NULL), "
+                             "('3-1', 2, '', NULL), ('3-1', 1, '青木　陽翔', 'あおき　はると')"_s),
                  QString());
         const Run r = deliver(store->url, {}, u"class-list"_s);
         QCOMPARE(r.code, 0);
@@ -508,9 +510,35 @@ private slots:
             QJsonParseError e;
             const QJsonObject o = QJsonDocument::fromJson(l.toUtf8(), &e).object();
             QCOMPARE(e.error, QJsonParseError::NoError);
-            got << u"%1|%2|%3"_s.arg(o["class"_L1].toString()).arg(o["number"_L1].toInt()).arg(o["name"_L1].toString());
+            got << u"%1|%2|%3|%4"_s.arg(o["class"_L1].toString())
+                       .arg(o["number"_L1].toInt())
+                       .arg(o["name"_L1].toString(), o["reading"_L1].toString());
         }
-        QCOMPARE(got, (QStringList{u"3-1|1|あ　い"_s, u"3-1|2|"_s, u"3-1|10|た\"な\\か"_s, u"3-2|1|すずき"_s}));
+        QCOMPARE(got, (QStringList{u"3-1|1|青木　陽翔|あおき　はると"_s, u"3-1|2||"_s, u"3-1|10|た\"な\\か|"_s,
+                                   u"3-2|1|すずき|"_s}));
+    }
+
+    // A schema step that only adds leaves the store's version (the oldest
+    // writer it takes) where it was: a store a newer program upgraded that
+    // way still takes this writer's records and gives its class list; one
+    // that takes only newer writers is refused (newerStoreRefused).
+    void newerAdditiveStoreTaken_data() { engines_data(); }
+    void newerAdditiveStoreTaken()
+    {
+        QFETCH(QString, engine);
+        STORE_OR_SKIP(store, engine, schema::kVersion);
+        QCOMPARE(store->column(u"SELECT version FROM schema_version"_s), QStringList{QString::number(schema::kOldestWriter)});
+        QCOMPARE(store->exec(u"UPDATE schema_version SET revision = 99"_s), QString());
+        QCOMPARE(store->exec(u"ALTER TABLE children ADD COLUMN later TEXT"_s), QString());
+        QCOMPARE(store->exec(u"INSERT INTO children VALUES ('3-1', 1, 'あおき', NULL, 'x')"_s), QString());
+        const Run r = deliver(store->url, answer("n1") + '\n');
+        QCOMPARE(r.code, 0);
+        QCOMPARE(ids(*store, u"answers"_s), u"n1"_s);
+        const Run list = deliver(store->url, {}, u"class-list"_s);
+        QCOMPARE(list.code, 0);
+        QCOMPARE(list.out.size(), 1);
+        QVERIFY2(list.out.first().contains(u"あおき"_s), qPrintable(list.out.first()));
+        QCOMPARE(store->column(u"SELECT revision FROM schema_version"_s), QStringList{u"99"_s});
     }
 
     // What stands in place of the SQLite file, or of its folder: refused or

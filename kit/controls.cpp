@@ -9,7 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPushButton>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextLayout>
 
 namespace kit {
 
@@ -141,10 +145,110 @@ void emptyBox(QLineEdit *box)
     box->setText(QString());
 }
 
+namespace {
+// The toolkit's style with the tick marks' captions set closer to the marks:
+// its usual gap leaves too little of a check box or radio item at the given
+// sizes for the longer captions. Style hints come from the application's
+// style, so a program's hint delay holds over these controls too.
+class CaptionStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing)
+            return 4;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *ret) const override
+    {
+        QStyle *app = QApplication::style();
+        if (app != this)
+            return app->styleHint(hint, option, widget, ret);
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+QStyle *captionStyle()
+{
+    // One for the application, made with it and gone with it.
+    static QPointer<CaptionStyle> style;
+    if (!style) {
+        style = new CaptionStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+// The caption laid out in lines no wider than width, breaking where the text
+// may break (between any two kana or kanji, at blanks), or anywhere in a word
+// longer than the line.
+QStringList linesWithin(const QString &caption, const QFont &font, int width)
+{
+    QTextLayout layout(caption, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(caption.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
+}
+} // namespace
+
+QStringList captionLines(const QString &caption, const QFont &font, int width)
+{
+    if (width <= 0 || caption.isEmpty() || QFontMetrics(font).horizontalAdvance(caption) <= width)
+        return {caption};
+    // The fewest lines the caption needs; then the narrowest width that keeps
+    // that many, so that これにきめる comes out as これに / きめる and not as
+    // これにきめ / る.
+    const qsizetype count = linesWithin(caption, font, width).size();
+    int narrow = 1;
+    int wide = width;
+    while (narrow < wide) {
+        const int middle = (narrow + wide) / 2;
+        if (linesWithin(caption, font, middle).size() <= count)
+            wide = middle;
+        else
+            narrow = middle + 1;
+    }
+    return linesWithin(caption, font, wide);
+}
+
+void useCaptionStyle(QWidget *control) { control->setStyle(captionStyle()); }
+
+CaptionButton::CaptionButton(const QString &caption, QWidget *parent)
+    : QPushButton(caption, parent)
+{
+}
+
+QStringList CaptionButton::drawnLines() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    return captionLines(text(), font(), room.width());
+}
+
+void CaptionButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The style draws the lines one under another, each centred.
+    option.text = drawnLines().join(QLatin1Char('\n'));
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
 QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption,
                         const QFont &font)
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new CaptionButton(caption, parent);
     b->setFont(font);
     b->setGeometry(geometry);
     // Enter on a focused button presses it, as Space does.
@@ -156,6 +260,7 @@ QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &c
                         const QFont &font)
 {
     auto *c = new QCheckBox(caption, parent);
+    useCaptionStyle(c);
     c->setFont(font);
     c->setGeometry(geometry);
     return c;
@@ -176,6 +281,7 @@ RadioGroup::RadioGroup(const QString &caption, const QStringList &items, QWidget
 {
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QRadioButton(items[i], this);
+        useCaptionStyle(b);
         m_group.addButton(b, i);
         m_buttons.append(b);
     }
@@ -198,17 +304,19 @@ void RadioGroup::resizeEvent(QResizeEvent *event)
 {
     QGroupBox::resizeEvent(event);
     // Items share the space below the caption evenly, in rows of equal height
-    // and columns of equal width; each column is filled before the next.
+    // and columns of equal width; each column is filled before the next. The
+    // columns start 8 pixels in and take the whole width but for the frame,
+    // so that the longest captions the drills give fit beside their marks.
     const int top = QFontMetrics(font()).height() + 4;
     const int count = int(m_buttons.size());
     const int rows = qMax(1, (count + m_columns - 1) / m_columns);
     const double step = double(height() - top - 4) / rows;
-    const double columnWidth = double(width() - 12) / m_columns;
+    const int columnWidth = (width() - 10) / m_columns;
     for (int i = 0; i < count; ++i) {
         const int column = i / rows;
         const int row = i % rows;
-        m_buttons[i]->setGeometry(8 + int(column * columnWidth), top + int(row * step),
-                                  int(columnWidth) - 4, int(step));
+        m_buttons[i]->setGeometry(8 + column * columnWidth, top + int(row * step), columnWidth,
+                                  int(step));
     }
 }
 

@@ -6,13 +6,13 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QList>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QCheckBox;
 
 namespace kit {
@@ -33,6 +33,7 @@ QFont pixelFont(int pixels, bool bold = false, const QString &family = QStringLi
 QLabel *makeLabel(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font);
 QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text, const QFont &font,
                     bool readOnly);
+// A button whose caption is drawn whole: see CaptionButton.
 QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption,
                         const QFont &font);
 QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &caption,
@@ -49,6 +50,31 @@ void setTextColour(QWidget *box, const QColor &colour);
 // The background of a text box; windowColour() is that of an ordinary box.
 void setBoxColour(QWidget *box, const QColor &colour);
 QColor windowColour();
+
+// The lines a caption is drawn in within the given width: the caption itself
+// where it fits, otherwise as few lines as it needs, broken where Japanese
+// text may break, the widest of them as narrow as that many lines allow.
+QStringList captionLines(const QString &caption, const QFont &font, int width);
+
+// Gives a check box or radio item the drill windows' style: the toolkit's
+// own, with the caption set closer to the mark, so that the longer captions
+// fit at the sizes the windows give.
+void useCaptionStyle(QWidget *control);
+
+// A push button that draws its caption whole: a caption wider than the room
+// inside the button's bevel is drawn on more than one line, at the font
+// given. text() stays the caption as set.
+class CaptionButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CaptionButton(const QString &caption, QWidget *parent = nullptr);
+
+    // The lines the caption is drawn in at the button's present size and font.
+    QStringList drawnLines() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
 
 // A raised panel; its caption is hidden by its contents in every drill.
 QFrame *makePanel(QWidget *parent, const QRect &geometry);

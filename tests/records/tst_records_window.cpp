@@ -204,7 +204,7 @@ void TestRecordsWindow::serverHangsWhileAChildAnswers()
         QTest::mouseClick(b, Qt::LeftButton);
     };
     records->pickChild();
-    QCOMPARE(records->nameLabel()->text(), u"3-1　2　いとう　けん"_s);
+    QCOMPARE(records->nameLabel()->text(), u"3-1　2\nいとう　けん"_s);
     // The picker's window gone (its events handled), the drill's window is
     // the active one again and the child taps the answer box.
     QTest::qWait(200);

@@ -162,8 +162,11 @@ bool nowhereToPrint(const QPrinter &p)
 
 QString defaultPdfFile()
 {
-    return QDir::home().filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-                                 QStringLiteral(".pdf"));
+    // A program may name what it prints (the document name); else the program.
+    const QString name = printer().docName();
+    return QDir::home().filePath(
+        (name.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() : name) +
+        QStringLiteral(".pdf"));
 }
 
 std::unique_ptr<Canvas> printerCanvas(QPrinter &p) { return std::make_unique<PrinterCanvas>(p); }

@@ -45,7 +45,8 @@ QPrinter &printer();
 bool nowhereToPrint(const QPrinter &p);
 
 // The PDF file the print dialog proposes when there is no printer to print
-// on: the program's name with ".pdf", in the home folder.
+// on: the printer's document name (else the program's name) with ".pdf", in
+// the home folder.
 QString defaultPdfFile();
 
 // Lays PDF output out at the resolution of a school laser printer; a real

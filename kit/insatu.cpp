@@ -18,12 +18,14 @@ void printPage(Canvas &canvas, const PageGeometry &g, const PrintRequest &r, int
 {
     canvas.beginDoc();
     canvas.setFont(r.fontFace, r.fontPoints);
-    canvas.moveTo(g.M, g.nameTop);
-    canvas.lineTo(g.PW - g.M, g.nameTop);
-    canvas.lineTo(g.PW - g.M, g.nameBottom);
-    canvas.lineTo(g.M, g.nameBottom);
-    canvas.lineTo(g.M, g.nameTop);
-    canvas.textOut(g.C, g.nameTop + 20, QStringLiteral("なまえ"));
+    if (r.nameBox) {
+        canvas.moveTo(g.M, g.nameTop);
+        canvas.lineTo(g.PW - g.M, g.nameTop);
+        canvas.lineTo(g.PW - g.M, g.nameBottom);
+        canvas.lineTo(g.M, g.nameBottom);
+        canvas.lineTo(g.M, g.nameTop);
+        canvas.textOut(g.C, g.nameTop + 20, QStringLiteral("なまえ"));
+    }
     if (r.heading)
         r.heading(canvas, g);
     for (int slot = 1; slot <= filled; ++slot)

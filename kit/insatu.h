@@ -69,6 +69,8 @@ struct PrintRequest {
     int divisions = 12;  // the usable height is cut into this many row units
     QString fontFace;    // empty: the printer's default face
     int fontPoints = 20;
+    // Every sheet a child gets carries the name box; a teacher's page does not.
+    bool nameBox = true;
     // The name box's top and bottom from the row unit U.
     std::function<int(int U)> nameTop = [](int U) { return U / 2; };
     std::function<int(int U)> nameBottom = [](int U) { return U / 2 + U; };

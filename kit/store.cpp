@@ -1,7 +1,5 @@
 #include "kit/store.h"
 
-#include "kit/text.h"
-
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -200,30 +198,6 @@ StoreAddress parseStoreUrl(const QString &url)
 QString classOfFile(const QString &fileName)
 {
     return QFileInfo(fileName).completeBaseName();
-}
-
-QList<Child> parseClassList(const QByteArray &bytes, const QString &klass, QStringList *problems)
-{
-    static const QRegularExpression line(u"^\\s*([0-9０-９]+)[\\s,、，\\t]*(.*)$"_s);
-    QList<Child> children;
-    const QStringList lines = decodeTeachersText(bytes).split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString text = lines[i];
-        text.remove(u'\r');
-        const QString trimmed = text.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
-            continue;
-        const QRegularExpressionMatch m = line.match(trimmed);
-        bool ok = false;
-        const int number = m.hasMatch() ? m.captured(1).normalized(QString::NormalizationForm_KC).toInt(&ok) : 0;
-        if (!ok || number <= 0) {
-            if (problems)
-                *problems << u"%1 行目: %2"_s.arg(i + 1).arg(trimmed);
-            continue;
-        }
-        children.append({klass, number, m.captured(2).trimmed()});
-    }
-    return children;
 }
 
 namespace {

@@ -66,12 +66,6 @@ struct Child {
     bool operator==(const Child &) const = default;
 };
 
-// A class list: one child a line, "number name" (separated by a comma, a tab
-// or spaces, full-width ones included). UTF-8 (with or without its byte-order
-// mark) or code page 932, told apart as problem files are. Lines that are
-// empty or start with # are skipped; a line with no number before its name is
-// reported in `problems` (line number and text) and skipped.
-QList<Child> parseClassList(const QByteArray &bytes, const QString &klass, QStringList *problems);
 // The class a list file stands for: its base name ("3-1.txt" → "3-1").
 QString classOfFile(const QString &fileName);
 

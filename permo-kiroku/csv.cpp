@@ -48,17 +48,17 @@ QByteArray line(const QStringList &fields)
 
 QList<QStringList> summaryTable(const ClassSummary &summary)
 {
-    QStringList heading{u"ばんごう"_s, u"なまえ"_s};
-    for (const QString &program : summary.programs) {
-        const QString name = programName(program);
+    QStringList heading{u"番号"_s, u"氏名"_s, u"時間（分）"_s, u"最後に練習した日"_s};
+    for (const DrillKind &drill : summary.kinds) {
+        const QString name = programName(drill.program) + u"　"_s + drill.kind;
         heading << name + u" 回数"_s << name + u" 最後の点"_s << name + u" 平均点"_s
                 << name + u" 傾向"_s;
     }
     QList<QStringList> table{heading};
     for (const ChildSummary &c : summary.children) {
-        QStringList row{QString::number(c.child.number), c.child.name};
-        for (const QString &program : summary.programs) {
-            const DrillSummary d = c.drills.value(program);
+        QStringList row{QString::number(c.child.number), c.child.name, minutesText(c.ms), dayText(c.lastDay)};
+        for (const DrillKind &drill : summary.kinds) {
+            const DrillSummary d = c.kinds.value(drill);
             row << QString::number(d.sets) << (d.last < 0 ? QString() : QString::number(d.last))
                 << scoreText(d.average) << trendArrow(d.trend);
         }
@@ -91,11 +91,13 @@ bool begin(QSaveFile &file, QString *error)
 QString judgementText(const QString &judgement)
 {
     if (judgement == "right"_L1)
-        return u"せいかい"_s;
+        return u"正解"_s;
     if (judgement == "wrong"_L1)
-        return u"まちがい"_s;
+        return u"不正解"_s;
     if (judgement == "hint"_L1)
-        return u"もっとかんたんにできます"_s;
+        return u"もっと簡単にできる"_s;
+    if (judgement == "shown"_L1)
+        return u"答えを見た"_s;
     return judgement;
 }
 
@@ -113,11 +115,12 @@ bool writeTable(const QList<QStringList> &table, const QString &fileName, QStrin
 
 QStringList answerHeading()
 {
-    return {u"日時"_s,   u"クラス"_s, u"ばんごう"_s, u"なまえ"_s, u"プログラム"_s, u"しゅるい"_s,
-            u"もんだいばんごう"_s, u"もんだい"_s, u"こたえ"_s, u"はんてい"_s, u"1かいめ"_s, u"ミリびょう"_s};
+    return {u"日時"_s,     u"クラス"_s, u"番号"_s, u"氏名"_s, u"プログラム"_s, u"種類"_s,
+            u"問題番号"_s, u"問題"_s,   u"答え"_s, u"判定"_s, u"1回目"_s,     u"ミリ秒"_s};
 }
 
-qint64 exportAnswers(const QSqlDatabase &db, const Range &range, const QString &fileName, QString *error)
+bool answerRows(const QSqlDatabase &db, const Range &range, const QString &klass,
+                const std::function<void(const QStringList &fields)> &row, QString *error)
 {
     const TimeBounds b = timeBounds(range);
     QString sql = u"SELECT answered_at, class_name, child_number, child_name, program, kind, problem_number, "
@@ -131,6 +134,10 @@ qint64 exportAnswers(const QSqlDatabase &db, const Range &range, const QString &
         sql += u" AND answered_at < ?"_s;
         values << b.end;
     }
+    if (!klass.isEmpty()) {
+        sql += u" AND class_name = ?"_s;
+        values << klass;
+    }
     sql += u" ORDER BY answered_at, id"_s;
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -140,26 +147,37 @@ qint64 exportAnswers(const QSqlDatabase &db, const Range &range, const QString &
     if (!q.exec()) {
         if (error)
             *error = u"きろくを読めません。 %1"_s.arg(q.lastError().text());
-        return -1;
+        return false;
     }
+    auto text = [&q](int column) { return q.value(column).isNull() ? QString() : q.value(column).toString(); };
+    while (q.next()) {
+        const QDateTime at = localTime(q.value(0).toString());
+        row({at.isValid() ? at.toString(kTimeFormat) : q.value(0).toString(), text(1), text(2), text(3),
+             programName(q.value(4).toString()), text(5), text(6), text(7), text(8),
+             judgementText(q.value(9).toString()), text(10), text(11)});
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = u"きろくを読めません。 %1"_s.arg(q.lastError().text());
+        return false;
+    }
+    return true;
+}
 
+qint64 exportAnswers(const QSqlDatabase &db, const Range &range, const QString &fileName, QString *error)
+{
     QSaveFile file(fileName);
     if (!begin(file, error))
         return -1;
     file.write(line(answerHeading()));
     qint64 written = 0;
-    auto text = [&q](int column) { return q.value(column).isNull() ? QString() : q.value(column).toString(); };
-    while (q.next()) {
-        const QDateTime at = localTime(q.value(0).toString());
-        file.write(line({at.isValid() ? at.toString(u"yyyy/MM/dd HH:mm:ss"_s) : q.value(0).toString(), text(1),
-                         text(2), text(3), programName(q.value(4).toString()), text(5), text(6), text(7),
-                         text(8), judgementText(q.value(9).toString()), text(10), text(11)}));
+    const bool read = answerRows(db, range, {}, [&](const QStringList &fields) {
+        file.write(line(fields));
         ++written;
-    }
-    if (q.lastError().isValid()) {
+    }, error);
+    if (!read) {
+        // Nothing of it reaches the file's name.
         file.cancelWriting();
-        if (error)
-            *error = u"きろくを読めません。 %1"_s.arg(q.lastError().text());
         return -1;
     }
     return commit(file, error) ? written : -1;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kiroku::csv {
 
 inline const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -26,6 +28,13 @@ bool writeTable(const QList<QStringList> &table, const QString &fileName, QStrin
 
 // The columns of the answers' file.
 QStringList answerHeading();
+// How the answers' file writes a local time.
+inline const QString kTimeFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+// Reads every answer of the range (of one class, unless klass is empty) in
+// the order answered and hands each to `row` as the answers' file writes it.
+// False with the reason when the store fails.
+bool answerRows(const QSqlDatabase &db, const Range &range, const QString &klass,
+                const std::function<void(const QStringList &fields)> &row, QString *error);
 // Every answer of the range, one line each in the order answered, into
 // fileName (whole or not at all). The number of answers written, or -1 with
 // the reason.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -183,6 +184,54 @@ QString scoreText(double score)
     return QString::number(qint64(std::floor(score + 0.5)));
 }
 
+bool operator<(const DrillKind &a, const DrillKind &b)
+{
+    if (a.program != b.program)
+        return programBefore(a.program, b.program);
+    return a.kind < b.kind;
+}
+
+QString minutesText(qint64 ms)
+{
+    return QString::number((std::max<qint64>(ms, 0) + 30000) / 60000);
+}
+
+QString dayText(const QDate &day)
+{
+    return day.isValid() ? day.toString(u"yyyy/MM/dd"_s) : QString();
+}
+
+namespace {
+
+DrillSummary summarise(int sets, const QList<int> &scores)
+{
+    DrillSummary d;
+    d.sets = sets;
+    if (!scores.isEmpty()) {
+        d.last = scores.last();
+        double sum = 0;
+        for (int score : scores)
+            sum += score;
+        d.average = sum / double(scores.size());
+    }
+    d.trend = trendOf(scores);
+    return d;
+}
+
+void later(QDate &day, const QDate &other)
+{
+    if (other.isValid() && (!day.isValid() || other > day))
+        day = other;
+}
+
+QDate localDay(const QString &recordTime)
+{
+    const QDateTime t = localTime(recordTime);
+    return t.isValid() ? t.date() : QDate();
+}
+
+} // namespace
+
 ClassSummary classSummary(const QSqlDatabase &db, const QString &klass, const Range &range,
                           QueryError *error)
 {
@@ -197,70 +246,124 @@ ClassSummary classSummary(const QSqlDatabase &db, const QString &klass, const Ra
         return s;
     }
 
-    QVariantList values{klass};
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(u"SELECT child_number, program, score FROM sets WHERE class_name = ? "
-              "AND child_number IS NOT NULL"_s +
-              within(u"ended_at"_s, range, values) + u" ORDER BY ended_at, id"_s);
-    bindAll(q, values);
-    if (!run(q, error))
-        return s;
-    // Every set counts as done; the scores are those of the sets that have one.
-    QMap<int, QMap<QString, QPair<int, QList<int>>>> done;
-    while (q.next()) {
-        auto &[sets, scores] = done[q.value(0).toInt()][q.value(1).toString()];
-        ++sets;
-        if (!q.value(2).isNull())
-            scores.append(q.value(2).toInt());
+    // The sets: every set counts as done; the scores are those that have one.
+    struct Done {
+        int sets = 0;
+        QList<int> scores;
+        qint64 ms = 0;
+        QDate lastDay;
+    };
+    QMap<int, QMap<DrillKind, Done>> byKind;
+    QMap<int, QMap<QString, Done>> byProgram;
+    {
+        QVariantList values{klass};
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT child_number, program, COALESCE(kind, ''), score, ended_at FROM sets "
+                  "WHERE class_name = ? AND child_number IS NOT NULL"_s +
+                  within(u"ended_at"_s, range, values) + u" ORDER BY ended_at, id"_s);
+        bindAll(q, values);
+        if (!run(q, error))
+            return s;
+        while (q.next()) {
+            const int child = q.value(0).toInt();
+            const DrillKind drill{q.value(1).toString(), q.value(2).toString()};
+            const QDate day = localDay(q.value(4).toString());
+            for (Done *d : {&byKind[child][drill], &byProgram[child][drill.program]}) {
+                ++d->sets;
+                if (!q.value(3).isNull())
+                    d->scores.append(q.value(3).toInt());
+                later(d->lastDay, day);
+            }
+        }
+    }
+    // The answers: the time on each problem (its last answer's ms, capped),
+    // summed by child, drill and kind, and the last answer's day.
+    {
+        QVariantList values{kProblemMs, kProblemMs, klass};
+        const QString range_ = within(u"answered_at"_s, range, values);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT child_number, program, kind, SUM(ms), MAX(last_at) FROM ("
+                  "SELECT child_number, program, COALESCE(kind, '') AS kind, "
+                  "CASE WHEN MAX(COALESCE(ms, 0)) > CAST(? AS BIGINT) THEN CAST(? AS BIGINT) ELSE MAX(COALESCE(ms, 0)) END "
+                  "AS ms, "
+                  "MAX(answered_at) AS last_at FROM answers "
+                  "WHERE class_name = ? AND child_number IS NOT NULL"_s +
+                  range_ +
+                  u" GROUP BY child_number, program, COALESCE(kind, ''), COALESCE(set_id, id), problem_number"
+                  ") AS problems GROUP BY child_number, program, kind"_s);
+        bindAll(q, values);
+        if (!run(q, error))
+            return s;
+        while (q.next()) {
+            const int child = q.value(0).toInt();
+            const DrillKind drill{q.value(1).toString(), q.value(2).toString()};
+            const qint64 ms = q.value(3).toLongLong();
+            const QDate day = localDay(q.value(4).toString());
+            for (Done *d : {&byKind[child][drill], &byProgram[child][drill.program]}) {
+                d->ms += ms;
+                later(d->lastDay, day);
+            }
+        }
     }
 
-    QStringList used;
+    QList<DrillKind> kinds;
     for (const ChildRef &c : children) {
-        ChildSummary row{c, {}};
-        const auto drills = done.value(c.number);
+        ChildSummary row{c, {}, {}, 0, {}};
+        const auto drills = byKind.value(c.number);
         for (auto it = drills.cbegin(); it != drills.cend(); ++it) {
-            const auto &[sets, scores] = it.value();
-            DrillSummary d;
-            d.sets = sets;
-            if (!scores.isEmpty()) {
-                d.last = scores.last();
-                double sum = 0;
-                for (int score : scores)
-                    sum += score;
-                d.average = sum / double(scores.size());
-            }
-            d.trend = trendOf(scores);
+            // Answers of a set never finished count in the child's time and
+            // day; a drill and kind are shown with the sets done.
+            row.ms += it->ms;
+            later(row.lastDay, it->lastDay);
+            if (it->sets == 0)
+                continue;
+            DrillSummary d = summarise(it->sets, it->scores);
+            d.ms = it->ms;
+            d.lastDay = it->lastDay;
+            row.kinds.insert(it.key(), d);
+            if (!kinds.contains(it.key()))
+                kinds << it.key();
+        }
+        const auto programs = byProgram.value(c.number);
+        for (auto it = programs.cbegin(); it != programs.cend(); ++it) {
+            if (it->sets == 0)
+                continue;
+            DrillSummary d = summarise(it->sets, it->scores);
+            d.ms = it->ms;
+            d.lastDay = it->lastDay;
             row.drills.insert(it.key(), d);
-            if (!used.contains(it.key()))
-                used << it.key();
         }
         s.children.append(row);
     }
-    std::sort(used.begin(), used.end(), programBefore);
-    s.programs = used;
+    std::sort(kinds.begin(), kinds.end());
+    s.kinds = kinds;
+    for (const DrillKind &k : kinds)
+        if (!s.programs.contains(k.program))
+            s.programs << k.program;
     return s;
 }
 
-QMap<QString, QList<ScorePoint>> childScores(const QSqlDatabase &db, const QString &klass, int number,
-                                             const Range &range, QueryError *error)
+QList<SetScore> childScores(const QSqlDatabase &db, const QString &klass, int number, const Range &range,
+                            QueryError *error)
 {
-    QMap<QString, QList<ScorePoint>> series;
+    QList<SetScore> list;
     QVariantList values{klass, number};
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT program, ended_at, score FROM sets WHERE class_name = ? AND child_number = ? "
-              "AND score IS NOT NULL"_s +
+    q.prepare(u"SELECT program, COALESCE(kind, ''), ended_at, score FROM sets WHERE class_name = ? "
+              "AND child_number = ? AND score IS NOT NULL"_s +
               within(u"ended_at"_s, range, values) + u" ORDER BY ended_at, id"_s);
     bindAll(q, values);
     if (!run(q, error))
-        return series;
+        return list;
     while (q.next()) {
-        const QDateTime at = QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs);
+        const QDateTime at = QDateTime::fromString(q.value(2).toString(), Qt::ISODateWithMs);
         if (at.isValid())
-            series[q.value(0).toString()].append({at.toUTC(), q.value(2).toInt()});
+            list.append({{q.value(0).toString(), q.value(1).toString()}, at.toUTC(), q.value(3).toInt()});
     }
-    return series;
+    return list;
 }
 
 QList<Missed> mostMissed(const QSqlDatabase &db, const QString &klass, std::optional<int> child,
@@ -273,25 +376,193 @@ QList<Missed> mostMissed(const QSqlDatabase &db, const QString &klass, std::opti
         values << *child;
     }
     where += within(u"answered_at"_s, range, values);
+    const QVariantList whereValues = values;
     values << limit;
+    // NULL kinds and problems group as empty ones, the same in both engines;
+    // an answer with no child number is a child of its own.
+    const QString missed = u"judgement IN ('wrong', 'shown')"_s;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    // NULL kinds and problems group as empty ones, the same in both engines.
     q.prepare(u"SELECT program, COALESCE(kind, ''), COALESCE(problem, ''), "
-              "SUM(CASE WHEN judgement = 'wrong' THEN 1 ELSE 0 END) AS wrong, COUNT(*) AS answered "
-              "FROM answers WHERE "_s +
-              where +
+              "COUNT(DISTINCT CASE WHEN "_s + missed + u" THEN COALESCE(child_number, -1) END) AS children, "
+              "SUM(CASE WHEN "_s + missed + u" THEN 1 ELSE 0 END) AS misses, COUNT(*) AS answered "
+              "FROM answers WHERE "_s + where +
               u" GROUP BY program, COALESCE(kind, ''), COALESCE(problem, '') "
-              "HAVING SUM(CASE WHEN judgement = 'wrong' THEN 1 ELSE 0 END) > 0 "
-              "ORDER BY wrong DESC, answered ASC, 1, 2, 3 LIMIT ?"_s);
+              "HAVING SUM(CASE WHEN "_s + missed + u" THEN 1 ELSE 0 END) > 0 "
+              "ORDER BY children DESC, misses DESC, answered ASC, 1, 2, 3 LIMIT ?"_s);
     bindAll(q, values);
     QList<Missed> list;
     if (!run(q, error))
         return list;
-    while (q.next())
-        list.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt(),
-                     q.value(4).toInt()});
+    QMap<std::tuple<QString, QString, QString>, qsizetype> index;
+    while (q.next()) {
+        Missed m{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt(),
+                 q.value(4).toInt(), q.value(5).toInt(), {}};
+        index.insert({m.program, m.kind, m.problem}, list.size());
+        list.append(m);
+    }
+    if (list.isEmpty())
+        return list;
+
+    // What was typed instead, for the problems listed.
+    QSqlQuery w(db);
+    w.setForwardOnly(true);
+    w.prepare(u"SELECT program, COALESCE(kind, ''), COALESCE(problem, ''), typed, "
+              "COUNT(DISTINCT COALESCE(child_number, -1)), COUNT(*) FROM answers WHERE "_s + where +
+              u" AND judgement = 'wrong' AND typed IS NOT NULL AND typed <> '' "
+              "GROUP BY program, COALESCE(kind, ''), COALESCE(problem, ''), typed"_s);
+    bindAll(w, whereValues);
+    if (!run(w, error))
+        return {};
+    while (w.next()) {
+        const auto it = index.constFind({w.value(0).toString(), w.value(1).toString(), w.value(2).toString()});
+        if (it != index.cend())
+            list[*it].wrongAnswers.append({w.value(3).toString(), w.value(4).toInt(), w.value(5).toInt()});
+    }
+    for (Missed &m : list)
+        std::sort(m.wrongAnswers.begin(), m.wrongAnswers.end(), [](const WrongAnswer &a, const WrongAnswer &b) {
+            if (a.children != b.children)
+                return a.children > b.children;
+            if (a.times != b.times)
+                return a.times > b.times;
+            return a.typed < b.typed;
+        });
     return list;
+}
+
+QString wrongAnswersText(const QList<WrongAnswer> &answers, bool oneChild, int most)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < answers.size() && i < most; ++i) {
+        const WrongAnswer &a = answers[i];
+        parts << (oneChild ? u"%1（%2回）"_s.arg(a.typed).arg(a.times) : u"%1（%2人）"_s.arg(a.typed).arg(a.children));
+    }
+    return parts.join(u"、"_s);
+}
+
+std::optional<ChildReport> childReport(const QSqlDatabase &db, const QString &klass, int number,
+                                       const Range &range, QueryError *error)
+{
+    QueryError failed;
+    const ClassSummary s = classSummary(db, klass, range, &failed);
+    if (failed.text.isEmpty()) {
+        for (const ChildSummary &c : s.children) {
+            if (c.child.number != number)
+                continue;
+            ChildReport r{klass, range, c, c.kinds.keys(), {}};
+            r.missed = mostMissed(db, klass, number, range, kReportMissed, &failed);
+            if (!failed.text.isEmpty())
+                break;
+            return r;
+        }
+    }
+    if (error)
+        *error = failed;
+    return std::nullopt;
+}
+
+namespace {
+
+// The conditions of a deletion on a table whose rows carry the class in
+// class_name and their time in `timeColumn`.
+QString deleteWhere(const DeleteScope &scope, const QString &timeColumn, QVariantList &values)
+{
+    QStringList parts;
+    if (!scope.klass.isEmpty()) {
+        parts << u"class_name = ?"_s;
+        values << scope.klass;
+    }
+    if (scope.before.isValid()) {
+        parts << timeColumn + u" < ?"_s;
+        values << kit::records::recordTime(scope.before.startOfDay());
+    }
+    return parts.join(u" AND "_s);
+}
+
+struct DeleteStep {
+    QString table;
+    QString where;
+    QVariantList values;
+    qint64 DeleteCounts::*count;
+};
+
+QList<DeleteStep> deleteSteps(const DeleteScope &scope)
+{
+    QList<DeleteStep> steps;
+    DeleteStep answers{u"answers"_s, {}, {}, &DeleteCounts::answers};
+    answers.where = deleteWhere(scope, u"answered_at"_s, answers.values);
+    DeleteStep sets{u"sets"_s, {}, {}, &DeleteCounts::sets};
+    sets.where = deleteWhere(scope, u"ended_at"_s, sets.values);
+    steps << answers << sets;
+    if (scope.klass.isEmpty() && scope.before.isValid()) {
+        DeleteStep prints{u"prints"_s, u"printed_at < ?"_s,
+                          {kit::records::recordTime(scope.before.startOfDay())}, &DeleteCounts::prints};
+        steps << prints;
+    }
+    if (scope.classList && !scope.klass.isEmpty() && !scope.before.isValid())
+        steps << DeleteStep{u"children"_s, u"class_name = ?"_s, {scope.klass}, &DeleteCounts::children};
+    return steps;
+}
+
+void noScope(QueryError *error)
+{
+    if (error)
+        error->text = u"削除する記録（クラスか日付）が選ばれていません。"_s;
+}
+
+} // namespace
+
+std::optional<DeleteCounts> countToDelete(const QSqlDatabase &db, const DeleteScope &scope, QueryError *error)
+{
+    if (!scope.valid()) {
+        noScope(error);
+        return std::nullopt;
+    }
+    DeleteCounts counts;
+    for (const DeleteStep &step : deleteSteps(scope)) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT COUNT(*) FROM "_s + step.table + u" WHERE "_s + step.where);
+        bindAll(q, step.values);
+        if (!run(q, error) || !q.next())
+            return std::nullopt;
+        counts.*step.count = q.value(0).toLongLong();
+    }
+    return counts;
+}
+
+std::optional<DeleteCounts> deleteRecords(const QSqlDatabase &db, const DeleteScope &scope, QueryError *error)
+{
+    if (!scope.valid()) {
+        noScope(error);
+        return std::nullopt;
+    }
+    QSqlDatabase connection = db;
+    if (!connection.transaction()) {
+        if (error)
+            error->text = u"記録を削除できません。 %1"_s.arg(connection.lastError().text());
+        return std::nullopt;
+    }
+    DeleteCounts counts;
+    for (const DeleteStep &step : deleteSteps(scope)) {
+        QSqlQuery q(connection);
+        q.prepare(u"DELETE FROM "_s + step.table + u" WHERE "_s + step.where);
+        bindAll(q, step.values);
+        if (!q.exec()) {
+            if (error)
+                error->text = u"記録を削除できません。何も削除していません。 %1"_s.arg(q.lastError().text());
+            connection.rollback();
+            return std::nullopt;
+        }
+        counts.*step.count = q.numRowsAffected();
+    }
+    if (!connection.commit()) {
+        if (error)
+            error->text = u"記録を削除できません。何も削除していません。 %1"_s.arg(connection.lastError().text());
+        connection.rollback();
+        return std::nullopt;
+    }
+    return counts;
 }
 
 std::optional<QList<Delivery>> deliveries(const QSqlDatabase &db, QueryError *error)
@@ -336,7 +607,7 @@ QStringList deliveryWarnings(const QList<Delivery> &list)
     for (const Delivery &d : list) {
         const QString who = d.account.isEmpty() ? d.machine : u"%1（%2）"_s.arg(d.machine, d.account);
         if (d.setAside > 0)
-            lines << u"%1: 保存先にことわられて、とりのけたきろくが %2 件あります（そのマシンの set-aside.jsonl）。"_s
+            lines << u"%1: 保存先が受け付けず、取りのけた記録が %2 件あります（そのマシンの set-aside.jsonl）。"_s
                          .arg(who)
                          .arg(d.setAside);
         if (d.quiet && !quietMachines.contains(d.machine))
@@ -347,7 +618,7 @@ QStringList deliveryWarnings(const QList<Delivery> &list)
         for (const Delivery &d : list)
             if (d.machine == machine && (!last.isValid() || d.last > last))
                 last = d.last;
-        lines << u"%1: %2 から %3 日以上、きろくがとどいていません（ほかのマシンからはとどいています）。"_s
+        lines << u"%1: %2 から %3 日以上、記録が届いていません（ほかのマシンからは届いています）。"_s
                      .arg(machine, last.toLocalTime().toString(u"yyyy/MM/dd HH:mm"_s))
                      .arg(kQuietDays);
     }

@@ -17,12 +17,17 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // The machine's store, or another configuration file for trying the view
+    // out (the teacher's view is no setgid program: nothing to guard here).
+    const QString configFile = qEnvironmentVariableIsEmpty("PERMO_KIROKU_CONFIG")
+                                   ? kit::records::kSystemConfig
+                                   : qEnvironmentVariable("PERMO_KIROKU_CONFIG");
     // Importing a class list and exporting the answers need no display.
     if (kiroku::headless(arguments)) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return kiroku::runHeadless(QCoreApplication::arguments(), out, err);
+        return kiroku::runHeadless(QCoreApplication::arguments(), out, err, configFile);
     }
 
     QApplication app(argc, argv);
@@ -31,13 +36,7 @@ int main(int argc, char *argv[])
     QApplication::setFont(kit::pixelFont(16, false, kit::kPGothic));
     kiroku::MainWindow window;
     window.show();
-    const QString url = kit::records::storeUrlFrom(QCoreApplication::arguments());
     // Once the window is up, so that the boxes stand over it.
-    QTimer::singleShot(0, &window, [&window, url] {
-        if (url.isEmpty())
-            window.askForStore();
-        else
-            window.openStore(url);
-    });
+    QTimer::singleShot(0, &window, [&window, configFile] { window.start(QCoreApplication::arguments(), configFile); });
     return app.exec();
 }

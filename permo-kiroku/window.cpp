@@ -4,13 +4,19 @@
 #include "kit/dialogs.h"
 #include "permo-kiroku/csv.h"
 #include "permo-kiroku/headless.h"
+#include "permo-kiroku/login.h"
 #include "permo-kiroku/print.h"
+#include "permo-kiroku/xlsx.h"
 
 #include <QBoxLayout>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFileDialog>
@@ -24,8 +30,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QValueAxis>
 
@@ -42,6 +50,9 @@ namespace {
 constexpr int kTextPixels = 16;
 constexpr int kTitlePixels = 20;
 constexpr int kColumnsPerDrill = 4;
+// The class table: number, name, time spent and last day, then the drills.
+constexpr int kFrozenColumns = 2;
+constexpr int kChildColumns = 4;
 
 QFont textFont(int pixels = kTextPixels, bool bold = false)
 {
@@ -83,14 +94,16 @@ QColor drillColour(const QString &program)
     return colours.value(program, Qt::darkGray);
 }
 
-// A table head with a second line above the columns of each drill, naming
-// the drill across its columns; columns outside a drill use both lines.
+// A table head with lines above the columns: the drill's name across all its
+// columns, the kind's name across its own, then each column's head. A column
+// outside the groups uses the whole height.
 class GroupedHeader : public QHeaderView {
 public:
     struct Group {
         int first;
         int count;
         QString text;
+        int level = 0; // 0: the top line
     };
 
     explicit GroupedHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
@@ -103,6 +116,10 @@ public:
     void setGroups(const QList<Group> &groups)
     {
         m_groups = groups;
+        m_levels = 0;
+        for (const Group &g : groups)
+            m_levels = std::max(m_levels, g.level + 1);
+        updateGeometry();
         viewport()->update();
     }
     const QList<Group> &groups() const { return m_groups; }
@@ -110,31 +127,30 @@ public:
     QSize sizeHint() const override
     {
         QSize s = QHeaderView::sizeHint();
-        s.setHeight(2 * fontMetrics().height() + 16);
+        s.setHeight((m_levels + 1) * lineHeight());
         return s;
     }
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
-        if (groupOf(logicalIndex))
-            QHeaderView::paintSection(painter, rect.adjusted(0, rect.height() / 2, 0, 0), logicalIndex);
-        else
-            QHeaderView::paintSection(painter, rect, logicalIndex);
+        const int below = linesAbove(logicalIndex) * rect.height() / (m_levels + 1);
+        QHeaderView::paintSection(painter, rect.adjusted(0, below, 0, 0), logicalIndex);
     }
 
     void paintEvent(QPaintEvent *event) override
     {
         QHeaderView::paintEvent(event);
         QPainter painter(viewport());
+        const int line = height() / (m_levels + 1);
         for (const Group &g : m_groups) {
             int width = 0;
             for (int i = g.first; i < g.first + g.count; ++i)
                 width += sectionSize(i);
             QStyleOptionHeader option;
             initStyleOption(&option);
-            option.rect = QRect(sectionViewportPosition(g.first), 0, width, height() / 2);
-            option.text = g.text;
+            option.rect = QRect(sectionViewportPosition(g.first), g.level * line, width, line);
+            option.text = fontMetrics().elidedText(g.text, Qt::ElideRight, width - 8);
             option.textAlignment = Qt::AlignCenter;
             option.section = g.first;
             option.position = QStyleOptionHeader::Middle;
@@ -144,16 +160,137 @@ protected:
     }
 
 private:
-    const Group *groupOf(int section) const
+    int lineHeight() const { return fontMetrics().height() + 10; }
+    int linesAbove(int section) const
     {
+        int lines = 0;
         for (const Group &g : m_groups)
             if (section >= g.first && section < g.first + g.count)
-                return &g;
-        return nullptr;
+                lines = std::max(lines, g.level + 1);
+        return lines;
     }
 
     QList<Group> m_groups;
+    int m_levels = 0;
 };
+
+// A table whose first columns (the number and the name) stay in place when
+// it scrolls sideways: a second view of the same model shows only them, laid
+// over the left of the table, and scrolls up and down with it.
+class FrozenTable : public QTableWidget {
+public:
+    explicit FrozenTable(QWidget *parent) : QTableWidget(parent), m_frozen(new QTableView(this))
+    {
+        m_frozen->setObjectName(u"frozenColumns"_s);
+        m_frozen->setModel(model());
+        m_frozen->setSelectionModel(selectionModel());
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->verticalHeader()->hide();
+        m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_frozen->horizontalHeader()->setSectionsClickable(false);
+        m_frozen->horizontalHeader()->setHighlightSections(false);
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_frozen->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_frozen->setAlternatingRowColors(true);
+        m_frozen->setFrameShape(QFrame::NoFrame);
+        // A line between the names and the columns that slide under them.
+        m_frozen->setStyleSheet(u"QTableView { border-right: 2px solid #808080; }"_s);
+        setHorizontalScrollMode(ScrollPerPixel);
+        m_frozen->setVerticalScrollMode(verticalScrollMode());
+        viewport()->stackUnder(m_frozen);
+        connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (column < kFrozenColumns) {
+                m_frozen->setColumnWidth(column, size);
+                place();
+            }
+        });
+        connect(verticalHeader(), &QHeaderView::sectionResized, this,
+                [this](int row, int, int size) { m_frozen->setRowHeight(row, size); });
+        // A click on a name is a click on the table's row.
+        connect(m_frozen, &QTableView::clicked, this,
+                [this](const QModelIndex &index) { emit cellClicked(index.row(), index.column()); });
+    }
+
+    // After the table was filled: the frozen view shows its first columns only.
+    void freeze()
+    {
+        m_frozen->horizontalHeader()->setFont(horizontalHeader()->font());
+        for (int c = 0; c < columnCount(); ++c) {
+            m_frozen->setColumnHidden(c, c >= kFrozenColumns);
+            if (c < kFrozenColumns)
+                m_frozen->setColumnWidth(c, columnWidth(c));
+        }
+        for (int r = 0; r < rowCount(); ++r)
+            m_frozen->setRowHeight(r, rowHeight(r));
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTableWidget::resizeEvent(event);
+        place();
+    }
+    void updateGeometries() override
+    {
+        QTableWidget::updateGeometries();
+        place();
+    }
+    // Keys move the current cell out from under the frozen columns.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex current = QTableWidget::moveCursor(action, modifiers);
+        const int frozenWidth = frozenColumnsWidth();
+        if (action == MoveLeft && current.column() >= kFrozenColumns &&
+            visualRect(current).topLeft().x() < frozenWidth) {
+            const int value = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth;
+            horizontalScrollBar()->setValue(value);
+        }
+        return current;
+    }
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        if (index.column() >= kFrozenColumns)
+            QTableWidget::scrollTo(index, hint);
+    }
+
+private:
+    int frozenColumnsWidth() const
+    {
+        int width = 0;
+        for (int c = 0; c < std::min(kFrozenColumns, columnCount()); ++c)
+            width += columnWidth(c);
+        return width;
+    }
+    void place()
+    {
+        m_frozen->setVisible(columnCount() >= kFrozenColumns);
+        // Over the table's own head too, which may have been put in after it.
+        m_frozen->raise();
+        m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+        m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), frozenColumnsWidth() + 2,
+                              viewport()->height() + horizontalHeader()->height());
+    }
+
+    QTableView *m_frozen;
+};
+
+// A drill and kind for a legend or a heading: "ペルモ８　たしざん", or with
+// the drill's whole menu name.
+QString drillKindLabel(const DrillKind &d, bool wholeName = false)
+{
+    QString program = programName(d.program);
+    if (!wholeName)
+        program = program.section(u'　', 0, 0);
+    return d.kind.isEmpty() ? program : program + u"　"_s + d.kind;
+}
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment alignment = Qt::AlignCenter)
 {
@@ -179,21 +316,52 @@ QString storePlace(const kit::records::StoreAddress &a)
     return u"PostgreSQL %1%2 / %3"_s.arg(a.user.isEmpty() ? QString() : a.user + u'@', where, a.database);
 }
 
-// The program's own save dialog: one for the program's life, never
-// destroyed, so that Qt keeps no history of it in a settings file (the kit's
-// open dialog does the same).
+// The program's own save dialogs: one of each for the program's life, never
+// destroyed, so that Qt keeps no history of them in a settings file (the
+// kit's open dialog does the same).
+QFileDialog *makeSaveDialog(const QString &suffix, const QString &filter, const QString &title)
+{
+    auto *d = new QFileDialog;
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setDefaultSuffix(suffix);
+    d->setNameFilters({filter, u"すべてのファイル (*)"_s});
+    d->setWindowTitle(title);
+    return d;
+}
+
+QString runSaveDialog(QFileDialog *dialog, QWidget *parent, const QString &proposed);
+
 QString saveDialog(QWidget *parent, const QString &proposed)
 {
-    static QFileDialog *const dialog = [] {
-        auto *d = new QFileDialog;
-        d->setOption(QFileDialog::DontUseNativeDialog);
-        d->setAcceptMode(QFileDialog::AcceptSave);
-        d->setFileMode(QFileDialog::AnyFile);
-        d->setDefaultSuffix(u"csv"_s);
-        d->setNameFilters({u"CSV ファイル (*.csv)"_s, u"すべてのファイル (*)"_s});
-        d->setWindowTitle(u"CSV ファイルに書き出す"_s);
-        return d;
-    }();
+    static QFileDialog *const dialog =
+        makeSaveDialog(u"csv"_s, u"CSV ファイル (*.csv)"_s, u"CSV ファイルに書き出す"_s);
+    return runSaveDialog(dialog, parent, proposed);
+}
+
+QString workbookDialog(QWidget *parent, const QString &proposed)
+{
+    static QFileDialog *const dialog =
+        makeSaveDialog(u"xlsx"_s, u"Excel ブック (*.xlsx)"_s, u"Excel に書き出す"_s);
+    return runSaveDialog(dialog, parent, proposed);
+}
+
+// The class name box for an imported list, with the proposed name in it.
+std::optional<QString> classNameDialog(QWidget *parent, const QString &proposed)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(u"名簿を取り込む"_s);
+    dialog.setLabelText(u"どのクラスの名簿として取り込みますか（そのクラスの名簿はこの名簿に入れかわります）。"_s);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(proposed);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue().trimmed();
+}
+
+QString runSaveDialog(QFileDialog *dialog, QWidget *parent, const QString &proposed)
+{
     const Qt::WindowFlags flags = dialog->windowFlags();
     dialog->setParent(parent, flags);
     dialog->setDirectory(QFileInfo(proposed).absolutePath());
@@ -203,28 +371,17 @@ QString saveDialog(QWidget *parent, const QString &proposed)
     return chosen ? dialog->selectedFiles().value(0) : QString();
 }
 
-// The program's own password box: the typed text is shown as dots.
-std::optional<QString> passwordDialog(QWidget *parent, const QString &text)
-{
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(u"パスワード"_s);
-    dialog.setLabelText(text);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.textValue();
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QWidget(parent), chooseCsvFile(saveDialog), askPassword(passwordDialog), m_classBox(new QComboBox(this)),
+    : QWidget(parent), chooseCsvFile(saveDialog), chooseXlsxFile(workbookDialog), askLogin(kiroku::askLogin),
+      loginMemoryFile(LoginMemory::defaultFile()), m_classBox(new QComboBox(this)),
       m_fromEdit(new QDateEdit(this)), m_toEdit(new QDateEdit(this)),
-      m_storeButton(new QPushButton(u"保存先をえらぶ…"_s, this)),
-      m_csvButton(new QPushButton(u"CSV に書き出す"_s, this)), m_printButton(new QPushButton(u"印刷"_s, this)),
+      m_storeButton(new QPushButton(u"保存先を選ぶ…"_s, this)),
+      m_csvButton(new QPushButton(u"CSV に書き出す"_s, this)),
+      m_xlsxButton(new QPushButton(u"Excel に書き出す…"_s, this)), m_printButton(new QPushButton(u"印刷"_s, this)),
       m_messageLine(kit::showBox(this, {}, QString(), kit::pixelFont(kTitlePixels, false, kit::kGothic), kit::kGreen)),
-      m_tabs(new QTabWidget(this)), m_classTable(new QTableWidget(this)), m_childBox(new QComboBox(this)),
+      m_tabs(new QTabWidget(this)), m_classTable(new FrozenTable(this)), m_childBox(new QComboBox(this)),
       m_chartView(new QChartView(new QChart, this)), m_missedScope(new QComboBox(this)),
       m_missedTable(new QTableWidget(this)), m_deliveryTable(new QTableWidget(this)),
       m_deliveryHint(new QLabel(this)), m_deliveryWarning(new QLabel(this)), m_storeLabel(new QLabel(this))
@@ -233,7 +390,8 @@ MainWindow::MainWindow(QWidget *parent)
     setFont(textFont());
     // Large enough for a class of 35 without scrolling, where the screen allows.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    resize(std::min(1260, screen.width()), std::min(1000, screen.height()));
+    // (The window manager's frame comes on top of it.)
+    resize(std::min(1260, screen.width() - 8), std::min(1000, screen.height() - 40));
 
     const QDate today = QDate::currentDate();
     for (QDateEdit *edit : {m_fromEdit, m_toEdit}) {
@@ -245,20 +403,21 @@ MainWindow::MainWindow(QWidget *parent)
     m_toEdit->setDate(today);
     m_classBox->setMinimumContentsLength(8);
     m_classBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (QPushButton *b : {m_storeButton, m_csvButton, m_printButton})
+    for (QPushButton *b : {m_storeButton, m_csvButton, m_xlsxButton, m_printButton})
         b->setMinimumHeight(40);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(u"クラス"_s, this));
     top->addWidget(m_classBox);
     top->addSpacing(24);
-    top->addWidget(new QLabel(u"きかん"_s, this));
+    top->addWidget(new QLabel(u"期間"_s, this));
     top->addWidget(m_fromEdit);
     top->addWidget(new QLabel(u"～"_s, this));
     top->addWidget(m_toEdit);
     top->addStretch(1);
     top->addWidget(m_storeButton);
     top->addWidget(m_csvButton);
+    top->addWidget(m_xlsxButton);
     top->addWidget(m_printButton);
 
     m_messageLine->setMinimumHeight(kTitlePixels + 16);
@@ -272,30 +431,37 @@ MainWindow::MainWindow(QWidget *parent)
     m_classTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_classTable->setAlternatingRowColors(true);
     m_classTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_classTable->setToolTip(u"子どもをクリックすると、その子の点数のグラフが出ます"_s);
-    m_tabs->addTab(m_classTable, u"クラスのようす"_s);
+    m_classTable->setToolTip(u"子どもをクリックすると、その子の点数のグラフが出ます（番号と氏名は横に動かしても見えたままです）"_s);
+    m_tabs->addTab(m_classTable, u"クラスの様子"_s);
 
     // One child's scores.
     auto *childPage = new QWidget(this);
     auto *childLayout = new QVBoxLayout(childPage);
-    childLayout->addLayout(choiceRow(u"子ども"_s, m_childBox, childPage));
+    QHBoxLayout *childRow = choiceRow(u"子ども"_s, m_childBox, childPage);
+    m_reportButton = new QPushButton(u"面談用に印刷…"_s, childPage);
+    m_reportButton->setMinimumHeight(40);
+    m_reportButton->setToolTip(u"この子の記録を 1 枚にまとめて印刷します（PDF にもできます）"_s);
+    childRow->addWidget(m_reportButton);
+    childLayout->addLayout(childRow);
     childLayout->addWidget(m_chartView, 1);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     QChart *chart = m_chartView->chart();
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitleFont(textFont(kTitlePixels, true));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // A line a drill and kind: the legend down the side, each name whole.
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setFont(textFont());
-    m_tabs->addTab(childPage, u"ひとりずつの点数"_s);
+    m_tabs->addTab(childPage, u"子どもごとの点数"_s);
 
     // The problems most often missed.
     auto *missedPage = new QWidget(this);
     auto *missedLayout = new QVBoxLayout(missedPage);
-    missedLayout->addLayout(choiceRow(u"だれの"_s, m_missedScope, missedPage));
-    readOnlyTable(m_missedTable,
-                  {u"プログラム"_s, u"しゅるい"_s, u"もんだい"_s, u"まちがえた回数"_s, u"こたえた回数"_s});
+    missedLayout->addLayout(choiceRow(u"対象"_s, m_missedScope, missedPage));
+    readOnlyTable(m_missedTable, {u"プログラム"_s, u"種類"_s, u"問題"_s, u"間違えた人数"_s, u"間違えた回数"_s,
+                                  u"答えた回数"_s, u"多かった間違い"_s});
+    m_missedTable->setToolTip(u"間違えた回数には、答えを見た（せいかいをみる）回数も入ります"_s);
     missedLayout->addWidget(m_missedTable, 1);
-    m_tabs->addTab(missedPage, u"まちがいの多い問題"_s);
+    m_tabs->addTab(missedPage, u"間違いの多い問題"_s);
 
     // When each machine last delivered, and what the store refused.
     auto *deliveryPage = new QWidget(this);
@@ -303,9 +469,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_deliveryHint->setWordWrap(true);
     deliveryLayout->addWidget(m_deliveryHint);
     readOnlyTable(m_deliveryTable,
-                  {u"マシン"_s, u"アカウント"_s, u"最後にとどいた日時"_s, u"とどいた数"_s, u"とりのけた数"_s});
+                  {u"マシン"_s, u"アカウント"_s, u"最後に届いた日時"_s, u"届いた数"_s, u"取りのけた数"_s});
     deliveryLayout->addWidget(m_deliveryTable, 1);
-    m_tabs->addTab(deliveryPage, u"とどいたきろく"_s);
+    m_tabs->addTab(deliveryPage, u"届いた記録"_s);
     m_tabs->tabBar()->setFont(textFont(kTextPixels + 2, true));
 
     m_storeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -320,25 +486,42 @@ MainWindow::MainWindow(QWidget *parent)
     kit::setTextColour(m_deliveryWarning, kit::kRed);
     m_deliveryWarning->hide();
     layout->addWidget(m_deliveryWarning);
-    layout->addWidget(m_storeLabel);
+    // At the year's end: old records go.
+    m_deleteButton = new QPushButton(u"古い記録を削除…"_s, this);
+    // At the year's start: the new class lists come in.
+    m_importButton = new QPushButton(u"名簿を取り込む…"_s, this);
+    m_importButton->setToolTip(u"CSV やテキストの名簿（番号・氏名・ふりがな）を、クラスの名簿として取り込みます"_s);
+    chooseClassListFile = [](QWidget *parent) {
+        return kit::dialogs().openFile(parent, u"名簿 (*.csv *.txt *.tsv);;すべてのファイル (*)"_s);
+    };
+    askClassName = classNameDialog;
+    auto *foot = new QHBoxLayout;
+    foot->addWidget(m_storeLabel, 1);
+    foot->addWidget(m_importButton);
+    foot->addWidget(m_deleteButton);
+    layout->addLayout(foot);
 
     kit::nameControls({
         {m_classBox, "classBox", u"クラス"_s},
-        {m_fromEdit, "fromEdit", u"きかんのはじめ"_s},
-        {m_toEdit, "toEdit", u"きかんのおわり"_s},
-        {m_storeButton, "storeButton", u"保存先をえらぶ"_s},
+        {m_fromEdit, "fromEdit", u"期間の始め"_s},
+        {m_toEdit, "toEdit", u"期間の終わり"_s},
+        {m_storeButton, "storeButton", u"保存先を選ぶ"_s},
         {m_csvButton, "csvButton", u"CSV に書き出す"_s},
+        {m_xlsxButton, "xlsxButton", u"Excel に書き出す"_s},
         {m_printButton, "printButton", u"印刷"_s},
         {m_messageLine, "messageLine", u"おしらせ"_s},
         {m_tabs, "tabs", u"見るもの"_s},
-        {m_classTable, "classTable", u"クラスのようす"_s},
+        {m_classTable, "classTable", u"クラスの様子"_s},
         {m_childBox, "childBox", u"グラフを見る子ども"_s},
         {m_chartView, "chartView", u"点数のグラフ"_s},
-        {m_missedScope, "missedScope", u"まちがいを見る子ども"_s},
-        {m_missedTable, "missedTable", u"まちがいの多い問題"_s},
-        {m_deliveryTable, "deliveryTable", u"とどいたきろく"_s},
-        {m_deliveryHint, "deliveryHint", u"とどいたきろくのせつめい"_s},
-        {m_deliveryWarning, "deliveryWarning", u"とどいたきろくの注意"_s},
+        {m_missedScope, "missedScope", u"間違いを見る対象"_s},
+        {m_missedTable, "missedTable", u"間違いの多い問題"_s},
+        {m_deliveryTable, "deliveryTable", u"届いた記録"_s},
+        {m_deliveryHint, "deliveryHint", u"届いた記録の説明"_s},
+        {m_deliveryWarning, "deliveryWarning", u"届いた記録の注意"_s},
+        {m_reportButton, "reportButton", u"面談用に印刷"_s},
+        {m_deleteButton, "deleteButton", u"古い記録を削除"_s},
+        {m_importButton, "importButton", u"名簿を取り込む"_s},
         {m_storeLabel, "storeLabel", u"保存先"_s},
     });
 
@@ -364,7 +547,11 @@ MainWindow::MainWindow(QWidget *parent)
     });
     connect(m_storeButton, &QPushButton::clicked, this, [this] { kit::guard([this] { chooseStore(); }); });
     connect(m_csvButton, &QPushButton::clicked, this, [this] { kit::guard([this] { exportSummary(); }); });
+    connect(m_xlsxButton, &QPushButton::clicked, this, [this] { kit::guard([this] { exportWorkbook(); }); });
     connect(m_printButton, &QPushButton::clicked, this, [this] { kit::guard([this] { printSummary(); }); });
+    connect(m_reportButton, &QPushButton::clicked, this, [this] { kit::guard([this] { printChildReport(); }); });
+    connect(m_deleteButton, &QPushButton::clicked, this, [this] { kit::guard([this] { deleteOldRecords(); }); });
+    connect(m_importButton, &QPushButton::clicked, this, [this] { kit::guard([this] { importRoster(); }); });
 
     say(u"きろくの保存先をひらいてください。"_s);
     refresh();
@@ -382,30 +569,63 @@ void MainWindow::say(const QString &text, bool trouble)
     m_messageLine->setText(text);
 }
 
-bool MainWindow::openStore(const QString &url)
+void MainWindow::start(const QStringList &arguments, const QString &configFile)
 {
+    if (const QString named = kit::records::storeUrlFrom(arguments, QString()); !named.isEmpty()) {
+        openStore(named);
+        return;
+    }
+    if (const QString machine = kit::records::storeUrlFrom({}, configFile); !machine.isEmpty()) {
+        openStore(machine, true);
+        return;
+    }
+    askForStore();
+}
+
+bool MainWindow::openStore(const QString &url, bool teacherName)
+{
+    using kit::records::Store;
+    using kit::records::StoreAddress;
+    const StoreAddress given = kit::records::parseStoreUrl(url);
+    const bool server = given.valid() && given.engine == StoreAddress::Engine::PostgreSQL;
+    const LoginMemory memory(loginMemoryFile);
+    const QString place = server ? serverOf(given) : QString();
+    // The first try: the URL as it stands, or the teacher's name on the
+    // drills' URL (never a password written there for the drills).
+    QString name = given.user;
+    QString tryUrl = url;
+    if (server && (teacherName || name.isEmpty())) {
+        name = memory.nameFor(place, given.database);
+        tryUrl = urlWithLogin(url, name);
+    }
     std::optional<QString> password;
-    std::unique_ptr<kit::records::Store> store;
+    std::unique_ptr<Store> store;
     for (;;) {
-        store = std::make_unique<kit::records::Store>(url, kit::records::Store::Role::Teacher);
+        store = std::make_unique<Store>(tryUrl, Store::Role::Teacher);
         if (password)
             store->setPassword(*password);
         const QString why = kiroku::openStore(*store, false);
         if (why.isEmpty())
             break;
-        if (store->passwordWanted() && askPassword) {
-            const kit::records::StoreAddress &a = store->address();
-            const QString text = (password ? u"パスワードがちがうようです。\n"_s : QString()) +
-                                 u"きろくの保存先 %1 の\nユーザー %2 のパスワードを入れてください。"_s.arg(
-                                     storePlace(a), a.user.isEmpty() ? u"（ログイン名）"_s : a.user);
-            password = askPassword(this, text);
-            if (password)
-                continue;
+        const Trouble trouble = explain(why, store->address(), password.value_or(QString()));
+        std::optional<LoginAnswer> answer;
+        if (server && askLogin) {
+            // A missing password at the first try is no trouble to report.
+            const bool quiet = trouble.kind == Trouble::Kind::NoPassword && !password;
+            answer = askLogin(this, {place, given.database, name, quiet ? QString() : trouble.text,
+                                     quiet ? QString() : trouble.detail});
         }
-        say(why, true);
-        kit::showError(why);
-        return false;
+        if (!answer) {
+            say(trouble.text, true);
+            kit::showError(troubleText(trouble));
+            return false;
+        }
+        name = answer->name;
+        password = answer->password;
+        tryUrl = urlWithLogin(url, name);
     }
+    if (server)
+        memory.remember(place, given.database, store->address().user);
     m_store = std::move(store);
     m_storeLabel->setText(u"保存先: "_s + storePlace(m_store->address()));
     QueryError error;
@@ -419,7 +639,7 @@ bool MainWindow::openStore(const QString &url)
         say(error.text, true);
     refresh();
     if (error.text.isEmpty() && list.isEmpty())
-        say(u"この保存先には、まだクラスの名簿がありません（permo-kiroku --import-class で取り込みます）。"_s);
+        say(u"この保存先には、まだクラスの名簿がありません（「名簿を取り込む…」で取り込みます）。"_s);
     return true;
 }
 
@@ -443,11 +663,11 @@ void MainWindow::chooseStore()
 void MainWindow::refresh()
 {
     const QString current = klass();
-    m_summary = ClassSummary{current, range(), {}, {}};
+    m_summary = ClassSummary{current, range(), {}, {}, {}};
     QueryError error;
     if (m_store && !current.isEmpty()) {
         if (range().from > range().to)
-            error.text = u"きかんのはじめが、おわりより後になっています。"_s;
+            error.text = u"期間の始めが、終わりより後になっています。"_s;
         else
             m_summary = classSummary(m_store->database(), current, range(), &error);
     }
@@ -467,28 +687,40 @@ void MainWindow::refresh()
         for (const ChildSummary &c : m_summary.children)
             for (const DrillSummary &d : c.drills)
                 sets += d.sets;
-        say(sets == 0 ? u"クラス %1（%2 人）: この期間のきろくはありません。"_s.arg(current).arg(m_summary.children.size())
-                      : u"クラス %1（%2 人）: この期間に %3 回のれんしゅう。子どもをクリックすると点数のグラフが出ます。"_s
+        say(sets == 0 ? u"クラス %1（%2 人）: この期間の記録はありません。"_s.arg(current).arg(m_summary.children.size())
+                      : u"クラス %1（%2 人）: この期間に %3 回の練習。子どもをクリックすると点数のグラフが出ます。"_s
                             .arg(current)
                             .arg(m_summary.children.size())
                             .arg(sets));
     }
     m_csvButton->setEnabled(!m_summary.children.isEmpty());
+    m_xlsxButton->setEnabled(!m_summary.children.isEmpty());
     m_printButton->setEnabled(!m_summary.children.isEmpty());
+    m_reportButton->setEnabled(m_chartChild > 0);
+    m_deleteButton->setEnabled(bool(m_store));
+    m_importButton->setEnabled(bool(m_store));
 }
 
 void MainWindow::fillClassTable()
 {
-    const QStringList &used = m_summary.programs;
+    const QList<DrillKind> &kinds = m_summary.kinds;
     auto *header = static_cast<GroupedHeader *>(m_classTable->horizontalHeader());
     m_classTable->clear();
-    m_classTable->setColumnCount(2 + kColumnsPerDrill * int(used.size()));
+    m_classTable->setColumnCount(kChildColumns + kColumnsPerDrill * int(kinds.size()));
     m_classTable->setRowCount(int(m_summary.children.size()));
-    QStringList heads{u"ばんごう"_s, u"なまえ"_s};
+    QStringList heads{u"番号"_s, u"氏名"_s, u"時間（分）"_s, u"最後の日"_s};
+    // The drill's name over all its kinds, the kind's over its columns.
     QList<GroupedHeader::Group> groups;
-    for (qsizetype i = 0; i < used.size(); ++i) {
+    qsizetype drillGroup = -1;
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        const int column = kChildColumns + kColumnsPerDrill * int(i);
         heads << u"回数"_s << u"最後"_s << u"平均"_s << u"傾向"_s;
-        groups.append({2 + kColumnsPerDrill * int(i), kColumnsPerDrill, programName(used[i])});
+        if (i == 0 || kinds[i - 1].program != kinds[i].program) {
+            drillGroup = groups.size();
+            groups.append({column, 0, programName(kinds[i].program), 0});
+        }
+        groups[drillGroup].count += kColumnsPerDrill;
+        groups.append({column, kColumnsPerDrill, kinds[i].kind.isEmpty() ? u"－"_s : kinds[i].kind, 1});
     }
     m_classTable->setHorizontalHeaderLabels(heads);
     header->setGroups(groups);
@@ -499,10 +731,12 @@ void MainWindow::fillClassTable()
         number->setData(Qt::UserRole, c.child.number);
         m_classTable->setItem(row, 0, number);
         m_classTable->setItem(row, 1, cell(c.child.name, Qt::AlignLeft | Qt::AlignVCenter));
-        for (qsizetype i = 0; i < used.size(); ++i) {
-            const int column = 2 + kColumnsPerDrill * int(i);
-            const auto it = c.drills.constFind(used[i]);
-            if (it == c.drills.cend()) {
+        m_classTable->setItem(row, 2, cell(minutesText(c.ms), Qt::AlignRight | Qt::AlignVCenter));
+        m_classTable->setItem(row, 3, cell(dayText(c.lastDay)));
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const int column = kChildColumns + kColumnsPerDrill * int(i);
+            const auto it = c.kinds.constFind(kinds[i]);
+            if (it == c.kinds.cend()) {
                 m_classTable->setItem(row, column, cell(u"0"_s));
                 continue;
             }
@@ -521,9 +755,11 @@ void MainWindow::fillClassTable()
     }
     m_classTable->resizeColumnsToContents();
     m_classTable->resizeRowsToContents();
-    // A drill's name must fit over its columns.
+    // A kind's name must fit over its columns (a drill's name may be cut).
     const QFontMetrics metrics(header->font());
     for (const GroupedHeader::Group &g : groups) {
+        if (g.level == 0)
+            continue;
         int width = 0;
         for (int i = g.first; i < g.first + g.count; ++i)
             width += m_classTable->columnWidth(i);
@@ -535,6 +771,8 @@ void MainWindow::fillClassTable()
         }
     }
     m_classTable->horizontalHeader()->setMinimumHeight(header->sizeHint().height());
+    m_classTable->horizontalHeader()->setMaximumHeight(header->sizeHint().height());
+    static_cast<FrozenTable *>(m_classTable)->freeze();
 }
 
 void MainWindow::fillChildLists()
@@ -543,7 +781,7 @@ void MainWindow::fillChildLists()
     const QVariant scope = m_missedScope->currentData();
     m_childBox->clear();
     m_missedScope->clear();
-    m_missedScope->addItem(u"クラスぜんたい"_s, 0);
+    m_missedScope->addItem(u"クラス全体"_s, 0);
     for (const ChildSummary &c : m_summary.children) {
         m_childBox->addItem(childLabel(c.child), c.child.number);
         m_missedScope->addItem(childLabel(c.child), c.child.number);
@@ -559,6 +797,7 @@ void MainWindow::showChild(int number)
     m_chartChild = number;
     m_childBox->setCurrentIndex(m_childBox->findData(number));
     fillChart();
+    m_reportButton->setEnabled(m_chartChild > 0);
     m_tabs->setCurrentIndex(1);
 }
 
@@ -573,24 +812,40 @@ void MainWindow::fillChart()
     const auto child = std::find_if(m_summary.children.cbegin(), m_summary.children.cend(),
                                     [this](const ChildSummary &c) { return c.child.number == m_chartChild; });
     if (!m_store || child == m_summary.children.cend()) {
-        chart->setTitle(m_summary.children.isEmpty() ? QString() : u"子どもをえらんでください"_s);
+        chart->setTitle(m_summary.children.isEmpty() ? QString() : u"子どもを選んでください"_s);
         return;
     }
     QueryError error;
-    const QMap<QString, QList<ScorePoint>> scores =
+    const QList<SetScore> sets =
         childScores(m_store->database(), m_summary.klass, m_chartChild, m_summary.range, &error);
     if (!error.text.isEmpty())
         say(error.text, true);
-    chart->setTitle(scores.isEmpty() ? u"%1　この期間の点数はありません"_s.arg(childLabel(child->child))
-                                     : u"%1　の点数"_s.arg(childLabel(child->child)));
+    chart->setTitle(sets.isEmpty() ? u"%1　この期間の点数はありません"_s.arg(childLabel(child->child))
+                                   : u"%1　の点数（%2 回）"_s.arg(childLabel(child->child)).arg(sets.size()));
 
-    auto *time = new QDateTimeAxis;
-    time->setFormat(u"M/d"_s);
-    time->setRange(m_summary.range.from.startOfDay(), m_summary.range.to.addDays(1).startOfDay());
-    time->setTickCount(std::clamp(int(m_summary.range.from.daysTo(m_summary.range.to)) / 7 + 2, 2, 15));
-    time->setLabelsFont(textFont(14));
-    time->setTitleText(u"日"_s);
-    time->setTitleFont(textFont(14));
+    // The sets one after another, each its own place across, so that the
+    // sets of one day stand side by side; the day is written under the first
+    // set of each day (every few days, where there are many).
+    auto *order = new QCategoryAxis;
+    order->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    order->setRange(0.5, std::max<double>(1.5, double(sets.size()) + 0.5));
+    order->setLabelsFont(textFont(13));
+    order->setTitleText(u"練習した順（日付は、その日の最初の回）"_s);
+    order->setTitleFont(textFont(14));
+    const int labelWidth = QFontMetrics(textFont(13)).horizontalAdvance(u"12/31"_s) + 24;
+    // (The page of the chart may not be laid out yet; the tabs are.)
+    const int room = std::max(4, (m_tabs->width() - 420) / labelWidth);
+    const int every = std::max<int>(1, int((sets.size() + room - 1) / room));
+    QDate previousDay;
+    int lastLabel = -every;
+    for (int i = 0; i < sets.size(); ++i) {
+        const QDate day = sets[i].at.toLocalTime().date();
+        if (day != previousDay && i - lastLabel >= every) {
+            order->append(day.toString(u"M/d"_s), i + 1);
+            lastLabel = i;
+        }
+        previousDay = day;
+    }
     auto *points = new QValueAxis;
     points->setRange(0, 100);
     points->setTickCount(11);
@@ -598,31 +853,32 @@ void MainWindow::fillChart()
     points->setLabelsFont(textFont(14));
     points->setTitleText(u"点"_s);
     points->setTitleFont(textFont(14));
-    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(order, Qt::AlignBottom);
     chart->addAxis(points, Qt::AlignLeft);
 
-    QStringList order = scores.keys();
-    std::sort(order.begin(), order.end(), [](const QString &a, const QString &b) {
-        const auto index = [](const QString &id) {
-            for (qsizetype i = 0; i < programs().size(); ++i)
-                if (programs()[i].id == id)
-                    return i;
-            return programs().size();
-        };
-        return index(a) != index(b) ? index(a) < index(b) : a < b;
-    });
-    for (const QString &program : order) {
-        auto *series = new QLineSeries;
-        series->setName(programName(program));
-        for (const ScorePoint &p : scores.value(program))
-            series->append(double(p.at.toMSecsSinceEpoch()), p.score);
-        QPen pen(drillColour(program));
-        pen.setWidth(3);
-        series->setPen(pen);
-        series->setPointsVisible(true);
-        chart->addSeries(series);
-        series->attachAxis(time);
-        series->attachAxis(points);
+    // A line a drill and kind, in the drill's colour, a shade a kind.
+    QMap<DrillKind, QLineSeries *> lines;
+    for (int i = 0; i < sets.size(); ++i) {
+        QLineSeries *&series = lines[sets[i].drill];
+        if (!series) {
+            series = new QLineSeries;
+            series->setName(drillKindLabel(sets[i].drill));
+        }
+        series->append(i + 1, sets[i].score);
+    }
+    QMap<QString, int> shade;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        const int k = shade[it.key().program]++;
+        QColor colour = drillColour(it.key().program);
+        colour = k % 2 ? colour.lighter(100 + 35 * ((k + 1) / 2)) : colour.darker(100 + 35 * (k / 2));
+        QPen pen(colour);
+        pen.setWidth(2);
+        it.value()->setPen(pen);
+        it.value()->setPointsVisible(true);
+        it.value()->setMarkerSize(9);
+        chart->addSeries(it.value());
+        it.value()->attachAxis(order);
+        it.value()->attachAxis(points);
     }
 }
 
@@ -638,14 +894,19 @@ void MainWindow::fillMissed()
                                           200, &error);
     if (!error.text.isEmpty())
         say(error.text, true);
+    // One child: how many children is always one.
+    m_missedTable->setColumnHidden(3, who > 0);
     m_missedTable->setRowCount(int(list.size()));
     for (int row = 0; row < list.size(); ++row) {
         const Missed &m = list[row];
         m_missedTable->setItem(row, 0, cell(programName(m.program), Qt::AlignLeft | Qt::AlignVCenter));
         m_missedTable->setItem(row, 1, cell(m.kind, Qt::AlignLeft | Qt::AlignVCenter));
         m_missedTable->setItem(row, 2, cell(m.problem, Qt::AlignLeft | Qt::AlignVCenter));
-        m_missedTable->setItem(row, 3, cell(QString::number(m.wrong)));
-        m_missedTable->setItem(row, 4, cell(QString::number(m.answered)));
+        m_missedTable->setItem(row, 3, cell(QString::number(m.children)));
+        m_missedTable->setItem(row, 4, cell(QString::number(m.misses)));
+        m_missedTable->setItem(row, 5, cell(QString::number(m.answered)));
+        m_missedTable->setItem(row, 6, cell(wrongAnswersText(m.wrongAnswers, who > 0),
+                                            Qt::AlignLeft | Qt::AlignVCenter));
     }
     m_missedTable->resizeColumnsToContents();
     m_missedTable->resizeRowsToContents();
@@ -667,12 +928,18 @@ void MainWindow::fillDeliveries()
         return;
     }
     if (!list) {
-        m_deliveryHint->setText(u"この保存先は古い版で、きろくがいつとどいたかを残していません。"_s);
+        m_deliveryHint->setText(u"この保存先は古い版で、記録がいつ届いたかを残していません。"_s);
         return;
     }
+    // Which drills the store still takes: machines updated one by one keep
+    // recording until a change that older drills cannot write.
+    const QString versions = u"\nこの保存先の版は %1 で、版 %2 以降のドリルの記録を受け付けます。"_s
+                                 .arg(m_store->revision())
+                                 .arg(m_store->version());
     m_deliveryHint->setText(
-        list->isEmpty() ? u"まだどのマシンからも、きろくがとどいていません。"_s
-                        : u"マシンとアカウントごとに、きろくが最後にとどいた日時と、保存先がことわってマシンにとりのけた数です。"_s);
+        (list->isEmpty() ? u"まだどのマシンからも、記録が届いていません。"_s
+                         : u"マシンとアカウントごとに、記録が最後に届いた日時と、保存先が受け付けずマシンに取りのけた数です。"_s) +
+        versions);
     m_deliveryTable->setRowCount(int(list->size()));
     for (int row = 0; row < list->size(); ++row) {
         const Delivery &d = list->at(row);
@@ -691,7 +958,7 @@ void MainWindow::fillDeliveries()
     m_deliveryTable->resizeRowsToContents();
     const QStringList warnings = deliveryWarnings(*list);
     if (!warnings.isEmpty()) {
-        m_deliveryWarning->setText(u"注意（「とどいたきろく」）: "_s + warnings.join(u'\n'));
+        m_deliveryWarning->setText(u"注意（「届いた記録」）: "_s + warnings.join(u'\n'));
         m_deliveryWarning->show();
     }
 }
@@ -714,9 +981,222 @@ void MainWindow::exportSummary()
         kit::showError(why);
         return;
     }
-    say(u"クラス %1 のようすを %2 に書き出しました。"_s.arg(m_summary.klass, QDir::toNativeSeparators(file)));
+    say(u"クラス %1 の様子を %2 に書き出しました。"_s.arg(m_summary.klass, QDir::toNativeSeparators(file)));
+}
+
+void MainWindow::exportWorkbook()
+{
+    if (m_summary.children.isEmpty() || !m_store)
+        return;
+    QString name = u"%1_%2_%3.xlsx"_s.arg(m_summary.klass, m_summary.range.from.toString(Qt::ISODate),
+                                          m_summary.range.to.toString(Qt::ISODate));
+    name.replace(u'/', u'-').replace(u'\\', u'-');
+    const QString file = chooseXlsxFile ? chooseXlsxFile(this, QDir::home().filePath(name)) : QString();
+    if (file.isEmpty())
+        return;
+    // The class at a glance, and every answer of the class in the range.
+    xlsx::Sheet answers;
+    QString why;
+    if (!xlsx::answerSheet(m_store->database(), m_summary.range, m_summary.klass, &answers, &why) ||
+        !xlsx::write({xlsx::summarySheet(m_summary), answers}, file, &why)) {
+        say(why, true);
+        kit::showError(why);
+        return;
+    }
+    say(u"クラス %1 の様子と答え（%2 件）を %3 に書き出しました。"_s.arg(m_summary.klass)
+            .arg(answers.rows.size() - 1)
+            .arg(QDir::toNativeSeparators(file)));
 }
 
 void MainWindow::printSummary() { kiroku::printSummary(m_summary, this, m_messageLine); }
+
+void MainWindow::printChildReport()
+{
+    if (!m_store || m_chartChild <= 0)
+        return;
+    QueryError error;
+    const std::optional<ChildReport> report =
+        childReport(m_store->database(), m_summary.klass, m_chartChild, m_summary.range, &error);
+    if (!report) {
+        const QString why = error.text.isEmpty() ? u"この子の記録が見つかりません。"_s : error.text;
+        say(why, true);
+        kit::showError(why);
+        return;
+    }
+    kiroku::printChildReport(*report, this, m_messageLine);
+}
+
+void MainWindow::fillClassBox()
+{
+    QueryError error;
+    const QStringList list = classes(m_store->database(), &error);
+    const QString current = klass();
+    m_filling = true;
+    m_classBox->clear();
+    m_classBox->addItems(list);
+    m_classBox->setCurrentIndex(std::max(0, int(list.indexOf(current))));
+    m_filling = false;
+    if (!error.text.isEmpty())
+        say(error.text, true);
+}
+
+void MainWindow::importRoster()
+{
+    if (!m_store)
+        return;
+    const QString file = chooseClassListFile ? chooseClassListFile(this) : QString();
+    if (file.isEmpty())
+        return;
+    const std::optional<QString> name =
+        askClassName ? askClassName(this, kit::records::classOfFile(file)) : std::nullopt;
+    if (!name || name->trimmed().isEmpty())
+        return;
+    const QString klass = name->trimmed();
+    const ClassImport result = importClassList(*m_store, file, klass);
+    if (!result.done.isEmpty()) {
+        fillClassBox();
+        m_filling = true;
+        m_classBox->setCurrentIndex(std::max(0, m_classBox->findText(klass)));
+        m_filling = false;
+        refresh();
+    }
+    // The report: what was stored, and every line that was not, with its number.
+    const QStringList report = (result.done.isEmpty() ? QStringList{} : QStringList{result.done}) + result.trouble;
+    if (result.exitCode == kDone) {
+        say(result.done);
+        return;
+    }
+    say(result.done.isEmpty() ? result.trouble.last() : result.done + u"（取り込まなかった行があります）"_s, true);
+    kit::dialogs().message(this, kit::applicationTitle(), report.join(u'\n'),
+                           result.done.isEmpty() ? kit::Dialogs::Icon::Error : kit::Dialogs::Icon::Warning,
+                           kit::Dialogs::Buttons::Ok);
+}
+
+namespace {
+
+// The start of the school year (1 April) that `day` is in.
+QDate schoolYearStart(const QDate &day)
+{
+    return QDate(day.month() >= 4 ? day.year() : day.year() - 1, 4, 1);
+}
+
+QString scopeText(const DeleteScope &scope)
+{
+    const QString before = scope.before.toString(u"yyyy/MM/dd"_s);
+    if (scope.klass.isEmpty())
+        return u"すべてのクラスの、%1 より前の記録"_s.arg(before);
+    if (scope.before.isValid())
+        return u"クラス %1 の、%2 より前の記録"_s.arg(scope.klass, before);
+    return scope.classList ? u"クラス %1 のすべての記録と名簿"_s.arg(scope.klass)
+                           : u"クラス %1 のすべての記録（名簿は残します）"_s.arg(scope.klass);
+}
+
+QString countsText(const DeleteCounts &c)
+{
+    QStringList lines{u"解答 %1 件"_s.arg(c.answers), u"練習（セット） %1 件"_s.arg(c.sets)};
+    if (c.prints > 0)
+        lines << u"印刷 %1 件"_s.arg(c.prints);
+    if (c.children > 0)
+        lines << u"名簿 %1 人"_s.arg(c.children);
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+void MainWindow::deleteOldRecords()
+{
+    if (!m_store)
+        return;
+    // What goes: a class, the days before a date, or both.
+    QDialog dialog(this);
+    dialog.setObjectName(u"deleteDialog"_s);
+    dialog.setWindowTitle(u"古い記録の削除"_s);
+    auto *byClass = new QCheckBox(u"このクラスの記録"_s, &dialog);
+    auto *classBox = new QComboBox(&dialog);
+    classBox->addItems(classes(m_store->database()));
+    classBox->setCurrentText(klass());
+    auto *byDay = new QCheckBox(u"この日より前の記録"_s, &dialog);
+    auto *before = new QDateEdit(schoolYearStart(QDate::currentDate()), &dialog);
+    before->setCalendarPopup(true);
+    before->setDisplayFormat(u"yyyy/MM/dd"_s);
+    auto *classList = new QCheckBox(u"クラスの名簿も削除する（日付を選ばないときだけ）"_s, &dialog);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(u"次へ（件数を確かめる）"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"やめる"_s);
+    byClass->setObjectName(u"deleteByClass"_s);
+    classBox->setObjectName(u"deleteClass"_s);
+    byDay->setObjectName(u"deleteByDay"_s);
+    before->setObjectName(u"deleteBefore"_s);
+    classList->setObjectName(u"deleteClassList"_s);
+    const auto follow = [=] {
+        classBox->setEnabled(byClass->isChecked());
+        before->setEnabled(byDay->isChecked());
+        classList->setEnabled(byClass->isChecked() && !byDay->isChecked());
+        if (!classList->isEnabled())
+            classList->setChecked(false);
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(byClass->isChecked() || byDay->isChecked());
+    };
+    connect(byClass, &QCheckBox::toggled, &dialog, follow);
+    connect(byDay, &QCheckBox::toggled, &dialog, follow);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    byDay->setChecked(true);
+    follow();
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *hint = new QLabel(u"年度の終わりに、いらなくなった記録を保存先から削除します。削除した記録は元に戻せません。"_s,
+                            &dialog);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    auto *classRow = new QHBoxLayout;
+    classRow->addWidget(byClass);
+    classRow->addWidget(classBox, 1);
+    layout->addLayout(classRow);
+    auto *dayRow = new QHBoxLayout;
+    dayRow->addWidget(byDay);
+    dayRow->addWidget(before, 1);
+    layout->addLayout(dayRow);
+    layout->addWidget(classList);
+    layout->addWidget(buttons);
+    kit::dialogs().execModal(&dialog);
+    if (dialog.result() != QDialog::Accepted)
+        return;
+
+    DeleteScope scope;
+    if (byClass->isChecked())
+        scope.klass = classBox->currentText();
+    if (byDay->isChecked())
+        scope.before = before->date();
+    scope.classList = classList->isChecked();
+    QueryError error;
+    const std::optional<DeleteCounts> counts = countToDelete(m_store->database(), scope, &error);
+    if (!counts) {
+        say(error.text, true);
+        kit::showError(error.text);
+        return;
+    }
+    const QString what = scopeText(scope);
+    if (counts->total() == 0) {
+        kit::dialogs().message(this, kit::applicationTitle(), u"%1はありません。"_s.arg(what),
+                               kit::Dialogs::Icon::Information, kit::Dialogs::Buttons::Ok);
+        return;
+    }
+    const QString question = u"%1を削除します。\n\n%2\n\n合計 %3 行。削除した記録は元に戻せません。\n削除しますか？"_s
+                                 .arg(what, countsText(*counts))
+                                 .arg(counts->total());
+    if (kit::dialogs().message(this, kit::applicationTitle(), question, kit::Dialogs::Icon::Warning,
+                               kit::Dialogs::Buttons::YesNo) != kit::Dialogs::Answer::Yes) {
+        say(u"削除をやめました。"_s);
+        return;
+    }
+    const std::optional<DeleteCounts> done = deleteRecords(m_store->database(), scope, &error);
+    if (!done) {
+        say(error.text, true);
+        kit::showError(error.text);
+        return;
+    }
+    fillClassBox();
+    refresh();
+    say(u"%1を削除しました（合計 %2 行）。"_s.arg(what).arg(done->total()));
+}
 
 } // namespace kiroku

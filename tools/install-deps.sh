@@ -10,9 +10,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libpq-dev qt6-base-dev qt6-multimedia-dev libpulse-dev
           qt6-translations-l10n fonts-ipafont-gothic
-          qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql)
+          qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libxlsxwriter-dev)
 case ${1:-} in
-  test) packages+=(pulseaudio pulseaudio-utils poppler-utils xvfb xauth xdotool postgresql-15 sqlite3) ;;
+  test) packages+=(pulseaudio pulseaudio-utils poppler-utils xvfb xauth xdotool postgresql-15 sqlite3 python3-openpyxl) ;;
   package) packages+=(dpkg-dev desktop-file-utils xvfb xauth imagemagick xdotool) ;;
   # clang and its libFuzzer and sanitizer runtimes (Debian 12's clang is 14).
   fuzz) packages+=(clang libclang-rt-14-dev) ;;

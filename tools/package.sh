@@ -59,7 +59,7 @@ body=${description#*$'\n'}
 depends=$(field Depends)
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6charts6 \
               libqt6sql6-sqlite libqt6sql6-psql libpulse0 fonts-ipafont-gothic qt6-translations-l10n libc6 \
-              libsqlite3-0 libpq5 adduser; do
+              libsqlite3-0 libpq5 libxlsxwriter4 adduser; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
     fail "Depends lacks $needed"
 done

@@ -185,6 +185,8 @@ for a in "${accounts[@]}"; do
 done
 # The teacher's class list, in the teacher's home: child1 is number 1, child2 number 2.
 run_as teacher1 "printf '# 3年1組\n1 あおき　はると\n2 いとう　ゆい\n' >3-1.txt"
+# The same class as a school's spreadsheet exports it: byte-order mark, CR LF, a heading row.
+run_as teacher1 "printf '\357\273\277番号,氏名,ふりがな\r\n1,あおき　はると,\r\n2,\"いとう　ゆい\",\r\n' >3-1.csv"
 name1='あおき　はると'
 name2='いとう　ゆい'
 
@@ -444,9 +446,12 @@ step "(b) the teacher's password in ~/.pgpass, the class list loaded"
 as_user teacher1 'install -m 0600 /dev/null ~/.pgpass'
 # The line the teacher types into ~/.pgpass with an editor.
 printf 'localhost:5432:permo:permo_teacher:%s\n' "$pw_teacher" | runuser -l teacher1 -c 'cat >>~/.pgpass'
-as_user teacher1 'permo-kiroku --store postgresql://permo_teacher@server.school/permo --import-class 3-1.txt'
-[[ $(pgq -d permo -c 'SELECT count(*) FROM children') == 2 ]] || fail "the class list is not in the database"
-ok "the teacher's first start made the tables and loaded 2 children"
+# Without --store: the machine's records.conf names the drills' role; the
+# teacher's view logs in as the teacher (permo_teacher) with ~/.pgpass.
+as_user teacher1 'permo-kiroku --import-class 3-1.csv'
+[[ $(pgq -d permo -c "SELECT string_agg(child_name, '|' ORDER BY child_number) FROM children") == "$name1|$name2" ]] ||
+  fail "the class list is not in the database as exported"
+ok "the teacher's first start, as the teacher from the machine's settings, made the tables and loaded the spreadsheet's 2 children"
 
 count_answers() { pgq -d permo -c "SELECT count(*) FROM answers WHERE child_number = $1"; }
 step "(b) child1 answers in permo8; child2's drill delivers through the writer"
@@ -464,9 +469,12 @@ cannot "read the drills' password" "cat /etc/permo/records-secret.conf"
 cannot "log in as the teacher" "psql -w -XAtc 'SELECT count(*) FROM answers' 'postgresql://permo_teacher@localhost/permo?connect_timeout=5'"
 
 step "(b) the teacher sees both children's answers"
-as_user teacher1 'permo-kiroku --store postgresql://permo_teacher@server.school/permo --export-csv answers.csv'
-grep -q "$name1" "$csv" && grep -q "$name2" "$csv" || { cat "$csv" >&2; fail "the teacher's CSV lacks a child's answers"; }
-ok "answers.csv holds $(grep -c "$name1" "$csv") lines of child1 and $(grep -c "$name2" "$csv") of child2"
+as_user teacher1 'permo-kiroku --export-xlsx answers.xlsx'
+# The workbook's texts (a zip with the shared strings), read with Python's standard library.
+strings=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read("xl/sharedStrings.xml").decode())' \
+  /home/teacher1/answers.xlsx) || fail "answers.xlsx is no workbook"
+[[ $strings == *"$name1"* && $strings == *"$name2"* ]] || fail "the teacher's workbook lacks a child's answers"
+ok "answers.xlsx holds the answers of child1 and child2"
 
 step "(b) the passwords: not in any process's arguments, a file a child can read, or the programs' output"
 kill "$sampler"

@@ -176,28 +176,43 @@ int main(int argc, char *argv[])
             for (int n = 1; n <= kCount; ++n) {
                 const Problem p = drill.make(kind, random);
                 bool firstTry = true;
+                qint64 onScreen = 0; // since the problem appeared, as the drills record it
                 for (int attempt = 0; attempt < 3; ++attempt) {
                     const double chance = std::clamp(skill - p.hardness + 0.15 * attempt, 0.05, 0.99);
                     const bool right = random.generateDouble() < chance;
                     const int ms = 2000 + random.bounded(12000);
                     at = at.addMSecs(ms);
-                    const bool hint = attempt == 2 && !right;
+                    onScreen += ms;
+                    // A wrong answer is mostly one off, or a slip of the other sign.
+                    const int typed = right ? p.answer : p.answer + (random.bounded(3) == 0 ? -1 : 1 + random.bounded(2));
                     records.append({{"table"_L1, u"answers"_s}, {"id"_L1, id()}, {"set_id"_L1, setId},
                                     {"answered_at"_L1, kit::records::recordTime(at)}, {"machine"_L1, machine},
                                     {"program"_L1, drill.program}, {"class_name"_L1, u"3-1"_s},
                                     {"child_number"_L1, children[c].number}, {"child_name"_L1, children[c].name},
                                     {"kind"_L1, drill.kinds[kind]}, {"problem_number"_L1, n}, {"problem"_L1, p.text},
-                                    {"typed"_L1, QString::number(right ? p.answer : p.answer + 1 + random.bounded(3))},
-                                    {"judgement"_L1, right ? u"right"_s : hint ? u"hint"_s : u"wrong"_s},
-                                    {"first_try"_L1, firstTry}, {"ms"_L1, ms}});
+                                    {"typed"_L1, QString::number(typed)},
+                                    {"judgement"_L1, right ? u"right"_s : u"wrong"_s},
+                                    {"first_try"_L1, firstTry}, {"ms"_L1, onScreen}});
                     ++answers;
                     if (right && firstTry)
                         ++firstTryRight;
-                    if (hint)
-                        ++shown;
-                    if (right || hint)
+                    if (right)
                         break;
                     firstTry = false;
+                    if (attempt == 2) {
+                        // Three misses: the child gives up and is shown the answer.
+                        at = at.addMSecs(1500);
+                        records.append({{"table"_L1, u"answers"_s}, {"id"_L1, id()}, {"set_id"_L1, setId},
+                                        {"answered_at"_L1, kit::records::recordTime(at)}, {"machine"_L1, machine},
+                                        {"program"_L1, drill.program}, {"class_name"_L1, u"3-1"_s},
+                                        {"child_number"_L1, children[c].number},
+                                        {"child_name"_L1, children[c].name}, {"kind"_L1, drill.kinds[kind]},
+                                        {"problem_number"_L1, n}, {"problem"_L1, p.text},
+                                        {"judgement"_L1, u"shown"_s}, {"first_try"_L1, false},
+                                        {"ms"_L1, onScreen + 1500}});
+                        ++answers;
+                        ++shown;
+                    }
                 }
             }
             records.append({{"table"_L1, u"sets"_s}, {"id"_L1, setId}, {"machine"_L1, machine},

@@ -75,15 +75,16 @@ private slots:
         QVERIFY(write(classFile, u"1 遠藤 湊\r\n2 大野 陽菜\r\nなまえだけ\r\n\r\n# メモ\r\n３　岡田 悠真\r\n"_s.toUtf8()));
     }
 
-    // Into a new store: the lines skipped are told, the class takes its name
-    // from the file unless named, and a second import replaces the class.
+    // Into a new store: the lines refused are told (and the exit code says
+    // so), the class takes its name from the file unless named, and a second
+    // import replaces the class.
     void importClass()
     {
         const QString store = dir.filePath(u"new.sqlite"_s);
         Run r = runKiroku({u"--store"_s, store, u"--import-class"_s, classFile});
-        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.exitCode, 3);
         QVERIFY2(r.out.contains(u"クラス 3-3 に 3 人を取り込みました。"_s), qPrintable(r.out));
-        QVERIFY2(r.err.contains(u"3 行目: なまえだけ"_s), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"3 行目「なまえだけ」: 番号がありません。"_s), qPrintable(r.err));
         QCOMPARE(classOf(store, u"3-3"_s), (QStringList{u"1 遠藤 湊"_s, u"2 大野 陽菜"_s, u"3 岡田 悠真"_s}));
 
         const QString shorter = dir.filePath(u"shorter.txt"_s);
@@ -93,6 +94,58 @@ private slots:
         QVERIFY(r.err.isEmpty());
         QCOMPARE(classOf(store, u"3-3"_s), (QStringList{u"1 青木 陽翔"_s, u"2 石川 結衣"_s}));
         QCOMPARE(classOf(store, u"shorter"_s), QStringList{});
+    }
+
+    // What an import tells: every line it did not take, with its number, on
+    // stderr; what it stored on stdout; the exit code 3 when some lines were
+    // refused, 1 when the whole list was (and then nothing is made).
+    void importReport_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("err"); // %1: the list's file
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("some lines refused")
+            << u"番号,氏名,ふりがな\r\n1,青木　陽翔,あおき　はると\r\n5\r\n2024年度\r\n2,\"石井, 結衣\"\r\n1,上田　湊\r\n"_s.toUtf8()
+            << 3 << u"クラス 4-1 に 2 人を取り込みました。"_s
+            << QStringList{u"名簿 %1 の次の 3 行は取り込みませんでした:"_s, u"  3 行目「5」: 名前がありません。"_s,
+                           u"  4 行目「2024年度」: 番号のすぐあとに文字が続いています（題や見出しの行は取り込みません）。"_s,
+                           u"  6 行目「1,上田　湊」: 番号 1 は 2 行目と同じです（先の行の子どもを取り込みました）。"_s}
+            << QStringList{u"1 青木　陽翔"_s, u"2 石井, 結衣"_s};
+        QTest::newRow("neither UTF-8 nor Shift-JIS")
+            << QByteArray("1 \x80\x80\r\n2 \xA0\r\n") << 1 << QString()
+            << QStringList{u"名簿 %1 は取り込みませんでした。文字コードが UTF-8 でもシフト JIS でもありません。"
+                           "UTF-8 で保存しなおしてください。クラス 4-1 はそのままです。"_s}
+            << QStringList{};
+        QTest::newRow("a list of a whole school")
+            << QByteArray("1 a\n").repeated(100000) << 1 << QString()
+            << QStringList{u"名簿 %1 は取り込みませんでした。ファイルが 256 KB をこえています。"
+                           "ひとつのクラスの名簿ではないようです。クラス 4-1 はそのままです。"_s}
+            << QStringList{};
+    }
+    void importReport()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QStringList, err);
+        QFETCH(QStringList, stored);
+        QTemporaryDir here;
+        const QString list = here.filePath(u"4-1.csv"_s);
+        const QString store = here.filePath(u"k.sqlite"_s);
+        QVERIFY(write(list, bytes));
+        const Run r = runKiroku({u"--store"_s, store, u"--import-class"_s, list});
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out.trimmed(), out);
+        QStringList expected;
+        for (const QString &line : err)
+            expected << line.arg(list);
+        QCOMPARE(r.err.trimmed().split(u'\n'), expected);
+        if (exitCode == 1)
+            QVERIFY(!QFileInfo::exists(store)); // refused before the store was touched
+        else
+            QCOMPARE(classOf(store, u"4-1"_s), stored);
     }
 
     void exportCsv_data()

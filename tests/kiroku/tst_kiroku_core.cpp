@@ -21,17 +21,94 @@ using kit::records::Store;
 Q_DECLARE_METATYPE(kiroku::Range)
 Q_DECLARE_METATYPE(kiroku::Trend)
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(kiroku::DeleteScope)
+Q_DECLARE_METATYPE(kiroku::DeleteCounts)
 
 namespace {
 
 const Range kOctober{QDate(2026, 10, 1), QDate(2026, 11, 30)};
 
-QStringList missedRows(const QList<Missed> &list)
+// program|kind|problem|children who missed it|misses/answers|wrong answers
+QStringList missedRows(const QList<Missed> &list, bool oneChild = false)
 {
     QStringList rows;
     for (const Missed &m : list)
-        rows << u"%1|%2|%3|%4/%5"_s.arg(m.program, m.kind, m.problem).arg(m.wrong).arg(m.answered);
+        rows << u"%1|%2|%3|%4|%5/%6|%7"_s.arg(m.program, m.kind, m.problem)
+                    .arg(m.children)
+                    .arg(m.misses)
+                    .arg(m.answered)
+                    .arg(wrongAnswersText(m.wrongAnswers, oneChild));
     return rows;
+}
+
+QJsonObject withKind(QJsonObject record, const QString &kind)
+{
+    record.insert("kind"_L1, kind);
+    return record;
+}
+
+QJsonObject inSet(QJsonObject record, const QString &setId, int problemNumber)
+{
+    if (!setId.isEmpty())
+        record.insert("set_id"_L1, setId);
+    record.insert("problem_number"_L1, problemNumber);
+    return record;
+}
+
+QJsonObject shown(const QString &klass, int child, const QString &problem, const QString &at)
+{
+    QJsonObject r = fixture::answer(klass, child, u"子"_s, u"permo7"_s, u"かけざん入り"_s, problem, QString(),
+                                    u"shown"_s, false, at);
+    r.remove("typed"_L1);
+    return r;
+}
+
+// A second small store, class 6-1, for what the shared one does not show:
+// one child missing 6×7 five times against three children missing 7×8 once
+// each, answers given up (shown), two kinds of one drill, and the time spent.
+QList<QJsonObject> sixOne()
+{
+    const QString k = u"6-1"_s;
+    const auto wrong = [&k](int child, const QString &problem, const QString &typed, const QString &at) {
+        return fixture::answer(k, child, u"子"_s, u"permo7"_s, u"かけざん入り"_s, problem, typed, u"wrong"_s,
+                               false, at);
+    };
+    const auto right = [&k](int child, const QString &problem, const QString &typed, const QString &at) {
+        return fixture::answer(k, child, u"子"_s, u"permo7"_s, u"かけざん入り"_s, problem, typed, u"right"_s,
+                               false, at);
+    };
+    QList<QJsonObject> r;
+    for (int i = 0; i < 5; ++i)
+        r << wrong(1, u"6×7"_s, u"48"_s, u"2026-10-01T01:00:0%1.000Z"_s.arg(i));
+    r << right(1, u"6×7"_s, u"42"_s, u"2026-10-01T01:00:09.000Z"_s);
+    r << wrong(2, u"7×8"_s, u"48"_s, u"2026-10-01T02:00:00.000Z"_s) << right(2, u"7×8"_s, u"56"_s, u"2026-10-01T02:00:01.000Z"_s)
+      << wrong(3, u"7×8"_s, u"48"_s, u"2026-10-01T03:00:00.000Z"_s) << right(3, u"7×8"_s, u"56"_s, u"2026-10-01T03:00:01.000Z"_s)
+      << wrong(4, u"7×8"_s, u"54"_s, u"2026-10-01T04:00:00.000Z"_s) << right(4, u"7×8"_s, u"56"_s, u"2026-10-01T04:00:01.000Z"_s);
+    // 9×9 given up by two children, one after a wrong answer.
+    r << wrong(5, u"9×9"_s, u"72"_s, u"2026-10-01T05:00:00.000Z"_s) << shown(k, 5, u"9×9"_s, u"2026-10-01T05:00:05.000Z"_s)
+      << shown(k, 6, u"9×9"_s, u"2026-10-01T06:00:00.000Z"_s);
+    // Child 1: たしざん and ひきざん of permo8.
+    r << withKind(fixture::set(k, 1, u"子"_s, u"permo8"_s, u"2026-10-02T01:00:00.000Z"_s, 80), u"たしざん"_s)
+      << withKind(fixture::set(k, 1, u"子"_s, u"permo8"_s, u"2026-10-02T02:00:00.000Z"_s, 40), u"ひきざん"_s)
+      << withKind(fixture::set(k, 1, u"子"_s, u"permo8"_s, u"2026-10-03T01:00:00.000Z"_s, 90), u"たしざん"_s)
+      << withKind(fixture::set(k, 1, u"子"_s, u"permo8"_s, u"2026-10-03T02:00:00.000Z"_s, 50), u"ひきざん"_s);
+    // Child 7's time: in a set, problem 1 on the screen 8 s until its right
+    // answer, problem 2 4 s, problem 3 left 20 minutes (5 count); outside a
+    // set two answers of 1 s and 2 s. The last answer is on 10/6 in Tokyo.
+    const QString s1 = u"0b7c1f4e-0000-4000-8000-000000000001"_s;
+    const auto timed = [&k](const QString &judgement, const QString &at, int ms) {
+        return fixture::answer(k, 7, u"子"_s, u"permo4"_s, u"ｍｍ←→ｃｍ"_s, u"12mm"_s, u"1.2"_s, judgement, false, at, ms);
+    };
+    r << inSet(timed(u"wrong"_s, u"2026-10-05T01:00:03.000Z"_s, 3000), s1, 1)
+      << inSet(timed(u"right"_s, u"2026-10-05T01:00:08.000Z"_s, 8000), s1, 1)
+      << inSet(timed(u"right"_s, u"2026-10-05T01:00:12.000Z"_s, 4000), s1, 2)
+      << inSet(timed(u"right"_s, u"2026-10-05T01:20:12.000Z"_s, 20 * 60 * 1000), s1, 3)
+      << inSet(timed(u"wrong"_s, u"2026-10-05T15:30:00.000Z"_s, 1000), QString(), 1)
+      << inSet(timed(u"right"_s, u"2026-10-05T15:30:01.000Z"_s, 2000), QString(), 1);
+    QJsonObject set7 = withKind(fixture::set(k, 7, u"子"_s, u"permo4"_s, u"2026-10-05T01:20:13.000Z"_s, 70), u"ｍｍ←→ｃｍ"_s);
+    set7.insert("id"_L1, s1);
+    r << set7;
+    return r;
 }
 
 } // namespace
@@ -41,6 +118,7 @@ class TestKirokuCore : public QObject {
 
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
+    std::unique_ptr<Store> extra; // class 6-1, always SQLite
 
 private slots:
     void initTestCase()
@@ -58,8 +136,15 @@ private slots:
         QVERIFY2(why.isEmpty(), qPrintable(why));
         store = std::make_unique<Store>(url, Store::Role::Teacher);
         QCOMPARE(store->open(), Store::Status::Open);
+        extra = std::make_unique<Store>(dir.filePath(u"six-one.sqlite"_s), Store::Role::Teacher);
+        QCOMPARE(extra->open(), Store::Status::Open);
+        QVERIFY2(extra->add(sixOne()), qPrintable(extra->error()));
     }
-    void cleanupTestCase() { store.reset(); }
+    void cleanupTestCase()
+    {
+        store.reset();
+        extra.reset();
+    }
 
     // Every child of the class is a row, those with no records and those no
     // longer on the list included; the drills are those done in the range.
@@ -168,16 +253,22 @@ private slots:
 
     void oneChildsScoresOverTime()
     {
-        const auto scores = childScores(store->database(), u"3-1"_s, 2, fixture::kTerm);
-        QCOMPARE(scores.keys(), (QStringList{u"permo3"_s, u"permo8"_s}));
+        // Every drill in the order the sets ended; the set without a score
+        // has no point.
         QStringList points;
-        for (const ScorePoint &p : scores.value(u"permo3"_s))
-            points << p.at.toString(Qt::ISODate) + u' ' + QString::number(p.score);
-        // The set without a score has no point.
-        QCOMPARE(points, (QStringList{u"2026-09-08T04:00:00Z 70"_s, u"2026-09-15T04:00:00Z 72"_s,
-                                      u"2026-10-13T04:00:00Z 71"_s, u"2026-10-20T04:00:00Z 69"_s}));
-        QCOMPARE(childScores(store->database(), u"3-1"_s, 4, fixture::kTerm).value(u"permo3"_s).size(), 2);
+        for (const SetScore &p : childScores(store->database(), u"3-1"_s, 2, fixture::kTerm))
+            points << u"%1 %2 %3 %4"_s.arg(p.drill.program, p.drill.kind, p.at.toString(Qt::ISODate)).arg(p.score);
+        QCOMPARE(points, (QStringList{u"permo8 たしざん 2026-09-07T03:00:00Z 90"_s, u"permo3 たしざん 2026-09-08T04:00:00Z 70"_s,
+                                      u"permo8 たしざん 2026-09-14T03:00:00Z 85"_s, u"permo3 たしざん 2026-09-15T04:00:00Z 72"_s,
+                                      u"permo8 たしざん 2026-09-21T03:00:00Z 70"_s, u"permo8 たしざん 2026-10-12T03:00:00Z 60"_s,
+                                      u"permo3 たしざん 2026-10-13T04:00:00Z 71"_s, u"permo8 たしざん 2026-10-19T03:00:00Z 50"_s,
+                                      u"permo3 たしざん 2026-10-20T04:00:00Z 69"_s}));
+        QCOMPARE(childScores(store->database(), u"3-1"_s, 4, fixture::kTerm).size(), 2);
         QVERIFY(childScores(store->database(), u"3-1"_s, 3, fixture::kTerm).isEmpty());
+        QStringList kinds;
+        for (const SetScore &p : childScores(extra->database(), u"6-1"_s, 1, Range{}))
+            kinds << p.drill.kind + QString::number(p.score);
+        QCOMPARE(kinds, (QStringList{u"たしざん80"_s, u"ひきざん40"_s, u"たしざん90"_s, u"ひきざん50"_s}));
     }
 
     void mostMissed_data()
@@ -192,20 +283,26 @@ private slots:
         const QString paren = u"permo7|かっこつき|（2＋3）×4|"_s;
         const QString fraction = u"permo3|異分母たし算|1/4＋1/3|"_s;
         const QString ten4 = u"permo8|たしざん|4 と □ で 10|"_s;
+        // Two children missing the bracket once each rank above one child
+        // missing the percentage twice.
         QTest::newRow("the class in the term")
             << u"3-1"_s << std::optional<int>() << fixture::kTerm << 200
-            << QStringList{ten3 + u"3/5"_s, percent + u"2/2"_s, paren + u"2/3"_s, fraction + u"1/3"_s};
+            << QStringList{ten3 + u"2|3/5|6（2人）、8（1人）"_s, paren + u"2|2/3|14（1人）、9（1人）"_s,
+                           percent + u"1|2/2|70（1人）、80（1人）"_s, fraction + u"1|1/3|2/7（1人）"_s};
         QTest::newRow("one child") << u"3-1"_s << std::optional<int>(1) << fixture::kTerm << 200
-                                   << QStringList{ten3 + u"2/3"_s, paren + u"1/2"_s};
+                                   << QStringList{ten3 + u"1|2/3|6（1人）、8（1人）"_s, paren + u"1|1/2|14（1人）"_s};
         QTest::newRow("a child who missed nothing") << u"3-1"_s << std::optional<int>(3) << fixture::kTerm << 200
                                                     << QStringList{};
         QTest::newRow("another class") << u"3-2"_s << std::optional<int>() << fixture::kTerm << 200
-                                       << QStringList{ten3 + u"1/1"_s};
+                                       << QStringList{ten3 + u"1|1/1|5（1人）"_s};
         QTest::newRow("every day") << u"3-1"_s << std::optional<int>() << Range{} << 200
-                                   << QStringList{ten3 + u"4/6"_s, percent + u"2/2"_s, paren + u"2/3"_s,
-                                                  ten4 + u"1/2"_s, fraction + u"1/3"_s};
+                                   << QStringList{ten3 + u"2|4/6|6（2人）、5（1人）、8（1人）"_s,
+                                                  paren + u"2|2/3|14（1人）、9（1人）"_s,
+                                                  percent + u"1|2/2|70（1人）、80（1人）"_s,
+                                                  ten4 + u"1|1/2|5（1人）"_s, fraction + u"1|1/3|2/7（1人）"_s};
         QTest::newRow("the first two") << u"3-1"_s << std::optional<int>() << fixture::kTerm << 2
-                                       << QStringList{ten3 + u"3/5"_s, percent + u"2/2"_s};
+                                       << QStringList{ten3 + u"2|3/5|6（2人）、8（1人）"_s,
+                                                      paren + u"2|2/3|14（1人）、9（1人）"_s};
     }
     void mostMissed()
     {
@@ -220,6 +317,165 @@ private slots:
         QCOMPARE(missedRows(list), rows);
     }
 
+    // Ranked by the children who missed a problem, not by the misses; an
+    // answer given up (shown) is a miss with nothing typed; the wrong answers
+    // typed, most children first (one child's: how often).
+    void mostMissedCountsChildren_data()
+    {
+        QTest::addColumn<std::optional<int>>("child");
+        QTest::addColumn<QStringList>("rows");
+        const QString k = u"permo7|かけざん入り|"_s;
+        QTest::newRow("the class") << std::optional<int>()
+                                   << QStringList{k + u"7×8|3|3/6|48（2人）、54（1人）"_s, k + u"9×9|2|3/3|72（1人）"_s,
+                                                  k + u"6×7|1|5/6|48（1人）"_s,
+                                                  u"permo4|ｍｍ←→ｃｍ|12mm|1|2/6|1.2（1人）"_s};
+        QTest::newRow("the child who missed 6×7 five times")
+            << std::optional<int>(1) << QStringList{k + u"6×7|1|5/6|48（5回）"_s};
+        QTest::newRow("a child who only gave up") << std::optional<int>(6) << QStringList{k + u"9×9|1|1/1|"_s};
+    }
+    void mostMissedCountsChildren()
+    {
+        QFETCH(std::optional<int>, child);
+        QFETCH(QStringList, rows);
+        QueryError error;
+        const QList<Missed> list = kiroku::mostMissed(extra->database(), u"6-1"_s, child, Range{}, 200, &error);
+        QVERIFY2(error.text.isEmpty(), qPrintable(error.text));
+        QCOMPARE(missedRows(list, bool(child)), rows);
+    }
+
+    // The sets of each kind on their own, and of the drill together; the
+    // time on the problems (each to its last answer, at most five minutes)
+    // and the last day practised, a local day.
+    void kindsTimeAndLastDay()
+    {
+        QueryError error;
+        const ClassSummary s = kiroku::classSummary(extra->database(), u"6-1"_s, Range{}, &error);
+        QVERIFY2(error.text.isEmpty(), qPrintable(error.text));
+        QCOMPARE(s.kinds, (QList<DrillKind>{{u"permo8"_s, u"たしざん"_s}, {u"permo8"_s, u"ひきざん"_s},
+                                            {u"permo4"_s, u"ｍｍ←→ｃｍ"_s}}));
+        QCOMPARE(s.programs, (QStringList{u"permo8"_s, u"permo4"_s}));
+        const auto child = [&s](int number) {
+            for (const ChildSummary &c : s.children)
+                if (c.child.number == number)
+                    return c;
+            return ChildSummary{};
+        };
+        const ChildSummary one = child(1);
+        const DrillSummary plus = one.kinds.value({u"permo8"_s, u"たしざん"_s});
+        const DrillSummary minus = one.kinds.value({u"permo8"_s, u"ひきざん"_s});
+        const DrillSummary both = one.drills.value(u"permo8"_s);
+        QCOMPARE((QList<int>{plus.sets, plus.last, int(plus.average)}), (QList<int>{2, 90, 85}));
+        QCOMPARE((QList<int>{minus.sets, minus.last, int(minus.average)}), (QList<int>{2, 50, 45}));
+        QCOMPARE((QList<int>{both.sets, both.last, int(both.average)}), (QList<int>{4, 50, 65}));
+        QCOMPARE(one.lastDay, QDate(2026, 10, 3));
+
+        const ChildSummary seven = child(7);
+        QCOMPARE(seven.ms, qint64(8000 + 4000 + kProblemMs + 1000 + 2000));
+        QCOMPARE(minutesText(seven.ms), u"5"_s);
+        QCOMPARE(seven.kinds.value({u"permo4"_s, u"ｍｍ←→ｃｍ"_s}).ms, seven.ms);
+        QCOMPARE(seven.lastDay, QDate(2026, 10, 6)); // 15:30 UTC is the next morning in Tokyo
+        // The shared store's child 2: six answers outside any set, 4 s each.
+        const ClassSummary term = kiroku::classSummary(store->database(), u"3-1"_s, fixture::kTerm);
+        QCOMPARE(term.children[1].ms, qint64(6 * 4000));
+        QCOMPARE(term.children[1].lastDay, QDate(2026, 10, 20));
+        QCOMPARE(term.children[2].ms, qint64(0));
+        QVERIFY(!term.children[2].lastDay.isValid());
+    }
+
+    // One child's report: the row of the summary, the kinds, and that
+    // child's most missed problems; an unknown child has none.
+    void childReport()
+    {
+        const std::optional<ChildReport> r = kiroku::childReport(extra->database(), u"6-1"_s, 1, Range{});
+        QVERIFY(r);
+        QCOMPARE(r->summary.child.number, 1);
+        QCOMPARE(r->kinds.size(), 2);
+        QCOMPARE(missedRows(r->missed, true), (QStringList{u"permo7|かけざん入り|6×7|1|5/6|48（5回）"_s}));
+        QVERIFY(!kiroku::childReport(extra->database(), u"6-1"_s, 99, Range{}));
+    }
+
+    // A store for one deletion: class 6-1 (two on its list), 6-2 (one, and
+    // a set and an answer in September), and a print in September.
+    std::unique_ptr<Store> deletionStore(const QString &name)
+    {
+        auto s = std::make_unique<Store>(dir.filePath(name), Store::Role::Teacher);
+        if (s->open() != Store::Status::Open)
+            return nullptr;
+        QList<QJsonObject> records = sixOne();
+        records << fixture::set(u"6-2"_s, 1, u"子"_s, u"permo8"_s, u"2026-09-01T01:00:00.000Z"_s, 50)
+                << fixture::answer(u"6-2"_s, 1, u"子"_s, u"permo8"_s, u"たしざん"_s, u"1 と □ で 10"_s, u"9"_s,
+                                   u"right"_s, true, u"2026-09-01T00:59:00.000Z"_s)
+                << QJsonObject{{"table"_L1, u"prints"_s}, {"id"_L1, u"print-1"_s},
+                               {"printed_at"_L1, u"2026-09-30T00:00:00.000Z"_s}, {"program"_L1, u"permo7"_s}};
+        if (!s->add(records) || !s->importClass(u"6-1"_s, {{u"6-1"_s, 1, u"子"_s}, {u"6-1"_s, 7, u"子"_s}}) ||
+            !s->importClass(u"6-2"_s, {{u"6-2"_s, 1, u"子"_s}}))
+            return nullptr;
+        return s;
+    }
+
+    static DeleteCounts rowsIn(const QSqlDatabase &db)
+    {
+        DeleteCounts c;
+        for (auto [table, count] : {std::pair{"answers", &DeleteCounts::answers}, std::pair{"sets", &DeleteCounts::sets},
+                                    std::pair{"prints", &DeleteCounts::prints},
+                                    std::pair{"children", &DeleteCounts::children}}) {
+            QSqlQuery q(db);
+            if (q.exec(u"SELECT COUNT(*) FROM "_s + QLatin1StringView(table)) && q.next())
+                c.*count = q.value(0).toLongLong();
+        }
+        return c;
+    }
+
+    // At the year's end: a class's records (with its list or without), those
+    // before a local day in every class (prints too), or a class's before a
+    // day. Counted first, then deleted, the rest left as it was.
+    void deleteRecords_data()
+    {
+        QTest::addColumn<DeleteScope>("scope");
+        QTest::addColumn<DeleteCounts>("counts");
+        QTest::newRow("a class") << DeleteScope{u"6-1"_s, {}, false} << DeleteCounts{21, 5, 0, 0};
+        QTest::newRow("a class and its list") << DeleteScope{u"6-1"_s, {}, true} << DeleteCounts{21, 5, 0, 2};
+        // 10/2 begins at 10/1 15:00 UTC: 6-1's answers of 10/1 go, its sets of 10/2 stay.
+        QTest::newRow("before a day") << DeleteScope{{}, QDate(2026, 10, 2), false} << DeleteCounts{16, 1, 1, 0};
+        QTest::newRow("a class before a day; no list with a day")
+            << DeleteScope{u"6-1"_s, QDate(2026, 10, 2), true} << DeleteCounts{15, 0, 0, 0};
+    }
+    void deleteRecords()
+    {
+        QFETCH(DeleteScope, scope);
+        QFETCH(DeleteCounts, counts);
+        const auto s = deletionStore(QString::fromLatin1(QTest::currentDataTag()) + u".sqlite"_s);
+        QVERIFY(s);
+        const DeleteCounts before = rowsIn(s->database());
+        QueryError error;
+        QCOMPARE(countToDelete(s->database(), scope, &error), std::optional(counts));
+        QCOMPARE(kiroku::deleteRecords(s->database(), scope, &error), std::optional(counts));
+        QVERIFY2(error.text.isEmpty(), qPrintable(error.text));
+        QCOMPARE(countToDelete(s->database(), scope), std::optional(DeleteCounts{}));
+        const DeleteCounts after = rowsIn(s->database());
+        QCOMPARE(after, (DeleteCounts{before.answers - counts.answers, before.sets - counts.sets,
+                                      before.prints - counts.prints, before.children - counts.children}));
+    }
+
+    // Nothing chosen deletes nothing; a step that fails takes back the steps
+    // before it.
+    void deleteIsAllOrNothing()
+    {
+        const auto s = deletionStore(u"failing.sqlite"_s);
+        QVERIFY(s);
+        QueryError error;
+        QCOMPARE(kiroku::deleteRecords(s->database(), DeleteScope{}, &error), std::nullopt);
+        QVERIFY(!error.text.isEmpty());
+        const DeleteCounts before = rowsIn(s->database());
+        QVERIFY(QSqlQuery(s->database()).exec(u"DROP TABLE prints"_s));
+        error = {};
+        QCOMPARE(kiroku::deleteRecords(s->database(), DeleteScope{{}, QDate(2026, 10, 2), false}, &error), std::nullopt);
+        QVERIFY(error.text.contains(u"何も削除していません"_s));
+        const DeleteCounts after = rowsIn(s->database());
+        QCOMPARE(after.answers, before.answers);
+        QCOMPARE(after.sets, before.sets);
+    }
+
     // Every answer, one line each in the order answered, read back as a
     // spreadsheet reads it.
     void answersExport_data()
@@ -230,11 +486,11 @@ private slots:
         QTest::newRow("every day") << Range{} << fixture::kAnswers
                                    << QStringList{u"2026/08/31 23:59:00"_s, u"3-1"_s, u"1"_s, u"青木 陽翔"_s,
                                                   u"ペルモ８　１０をつくろう"_s, u"たしざん"_s, u"1"_s,
-                                                  u"4 と □ で 10"_s, u"5"_s, u"まちがい"_s, u"1"_s, u"4000"_s};
+                                                  u"4 と □ で 10"_s, u"5"_s, u"不正解"_s, u"1"_s, u"4000"_s};
         QTest::newRow("the term") << fixture::kTerm << fixture::kAnswersInTerm
                                   << QStringList{u"2026/09/02 10:00:00"_s, u"3-1"_s, u"1"_s, u"青木 陽翔"_s,
                                                  u"ペルモ８　１０をつくろう"_s, u"たしざん"_s, u"1"_s,
-                                                 u"3 と □ で 10"_s, u"6"_s, u"まちがい"_s, u"1"_s, u"5250"_s};
+                                                 u"3 と □ で 10"_s, u"6"_s, u"不正解"_s, u"1"_s, u"5250"_s};
     }
     void answersExport()
     {
@@ -249,9 +505,8 @@ private slots:
         const csvread::Table t = csvread::read(file);
         QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
         QCOMPARE(t.rows.size(), lines + 1);
-        QCOMPARE(t.rows[0], (QStringList{u"日時"_s, u"クラス"_s, u"ばんごう"_s, u"なまえ"_s, u"プログラム"_s,
-                                        u"しゅるい"_s, u"もんだいばんごう"_s, u"もんだい"_s, u"こたえ"_s,
-                                        u"はんてい"_s, u"1かいめ"_s, u"ミリびょう"_s}));
+        QCOMPARE(t.rows[0], (QStringList{u"日時"_s, u"クラス"_s, u"番号"_s, u"氏名"_s, u"プログラム"_s, u"種類"_s,
+                                        u"問題番号"_s, u"問題"_s, u"答え"_s, u"判定"_s, u"1回目"_s, u"ミリ秒"_s}));
         QCOMPARE(t.rows[1], first);
         for (qsizetype i = 2; i < t.rows.size(); ++i) {
             QCOMPARE(t.rows[i].size(), 12);
@@ -269,12 +524,12 @@ private slots:
         QCOMPARE(row(u"2026/09/07 12:00:00"_s),
                  (QStringList{u"2026/09/07 12:00:00"_s, u"3-1"_s, u"2"_s, fixture::kQuotedName,
                               u"ペルモ８　１０をつくろう"_s, u"たしざん"_s, u"1"_s, u"3 と □ で 10"_s, u"6"_s,
-                              u"まちがい"_s, u"1"_s, u"4000"_s}));
+                              u"不正解"_s, u"1"_s, u"4000"_s}));
         QCOMPARE(row(u"2026/09/08 13:00:10"_s).mid(8, 3),
-                 (QStringList{u"14/24"_s, u"もっとかんたんにできます"_s, u"0"_s}));
+                 (QStringList{u"14/24"_s, u"もっと簡単にできる"_s, u"0"_s}));
         QCOMPARE(row(u"2026/11/02 15:30:00"_s).mid(4, 8),
                  (QStringList{u"ペルモ１　先生の問題"_s, u"たし算, ひき算"_s, u"1"_s,
-                              u"りんごが 3こ。みかんが 2こ。\r\nあわせて なんこ？"_s, u"5"_s, u"せいかい"_s, u"1"_s,
+                              u"りんごが 3こ。みかんが 2こ。\r\nあわせて なんこ？"_s, u"5"_s, u"正解"_s, u"1"_s,
                               u"12000"_s}));
 
         QFile raw(file);
@@ -343,8 +598,8 @@ private slots:
         }
         // In local time (Tokyo) for the teacher.
         QCOMPARE(deliveryWarnings(*list),
-                 (QStringList{u"PC-01（taro）: 保存先にことわられて、とりのけたきろくが 2 件あります（そのマシンの set-aside.jsonl）。"_s,
-                              u"PC-02: 2026/12/05 14:59 から 7 日以上、きろくがとどいていません（ほかのマシンからはとどいています）。"_s}));
+                 (QStringList{u"PC-01（taro）: 保存先が受け付けず、取りのけた記録が 2 件あります（そのマシンの set-aside.jsonl）。"_s,
+                              u"PC-02: 2026/12/05 14:59 から 7 日以上、記録が届いていません（ほかのマシンからは届いています）。"_s}));
 
         // A whole school on holiday: no machine is quiet by itself.
         QSqlQuery q(store->database());
@@ -384,17 +639,19 @@ private slots:
         const csvread::Table t = csvread::read(file);
         QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
         QCOMPARE(t.rows.size(), 6);
-        QCOMPARE(t.rows[0].mid(0, 6), (QStringList{u"ばんごう"_s, u"なまえ"_s, u"ペルモ８　１０をつくろう 回数"_s,
-                                                  u"ペルモ８　１０をつくろう 最後の点"_s,
-                                                  u"ペルモ８　１０をつくろう 平均点"_s,
-                                                  u"ペルモ８　１０をつくろう 傾向"_s}));
-        QCOMPARE(t.rows[0].size(), 2 + 4 * 4);
+        QCOMPARE(t.rows[0].mid(0, 8), (QStringList{u"番号"_s, u"氏名"_s, u"時間（分）"_s, u"最後に練習した日"_s,
+                                                  u"ペルモ８　１０をつくろう　たしざん 回数"_s,
+                                                  u"ペルモ８　１０をつくろう　たしざん 最後の点"_s,
+                                                  u"ペルモ８　１０をつくろう　たしざん 平均点"_s,
+                                                  u"ペルモ８　１０をつくろう　たしざん 傾向"_s}));
+        QCOMPARE(t.rows[0].size(), 4 + 4 * 4);
         // Child 2: permo8 falling, permo7 not done, permo3 steady, permo5 not done.
-        QCOMPARE(t.rows[2], (QStringList{u"2"_s, fixture::kQuotedName, u"5"_s, u"50"_s, u"71"_s, u"↓"_s, u"0"_s,
-                                         QString(), QString(), QString(), u"5"_s, u"69"_s, u"71"_s, u"→"_s,
-                                         u"0"_s, QString(), QString(), QString()}));
-        QCOMPARE(t.rows[1].mid(0, 6), (QStringList{u"1"_s, u"青木 陽翔"_s, u"4"_s, u"80"_s, u"60"_s, u"↑"_s}));
-        QCOMPARE(t.rows[3].mid(0, 6), (QStringList{u"3"_s, u"伊藤 蓮"_s, u"0"_s, QString(), QString(), QString()}));
+        QCOMPARE(t.rows[2], (QStringList{u"2"_s, fixture::kQuotedName, u"0"_s, u"2026/10/20"_s, u"5"_s, u"50"_s,
+                                         u"71"_s, u"↓"_s, u"0"_s, QString(), QString(), QString(), u"5"_s, u"69"_s,
+                                         u"71"_s, u"→"_s, u"0"_s, QString(), QString(), QString()}));
+        QCOMPARE(t.rows[1].mid(0, 8), (QStringList{u"1"_s, u"青木 陽翔"_s, u"1"_s, u"2026/11/20"_s, u"4"_s, u"80"_s,
+                                                  u"60"_s, u"↑"_s}));
+        QCOMPARE(t.rows[3].mid(0, 5), (QStringList{u"3"_s, u"伊藤 蓮"_s, u"0"_s, QString(), u"0"_s}));
     }
 };
 

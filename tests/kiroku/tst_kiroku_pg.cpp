@@ -1,10 +1,14 @@
-// The teacher's password on a real PostgreSQL 15 server that asks for one:
-// the command line takes it only from libpq's own sources (~/.pgpass,
-// PGPASSWORD) and says so when it has none; the window asks for it in a
-// password field, again when it was wrong. No password is ever in a message.
+// The teacher's login on a real PostgreSQL 15 server that asks for a
+// password: the command line takes it only from libpq's own sources
+// (~/.pgpass, PGPASSWORD) and says so when it has none; the window, started
+// as from the menu with the machine's configuration naming the drills' role,
+// logs in as a teacher through its login box, again after a wrong password or
+// a role without the rights, and remembers the name but never the password.
+// No password is ever in a message.
 #include "fixture.h"
 #include "kit/dialogs.h"
 #include "kit/startup.h"
+#include "permo-kiroku/logindialog.h"
 #include "permo-kiroku/window.h"
 #include "testsupport.h"
 
@@ -13,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -32,18 +37,25 @@ const QString kDatabase = u"permo_pw"_s;
 const QString kRole = u"permo_pw_teacher"_s;
 const QString kPassword = u"Sekret77-pw"_s;
 
+// A database set up as a school's server is (tools/records-postgresql.sql):
+// the teachers' role owns it, the drills' role may add records only; both
+// log in with a password.
+const QString kSchool = u"permo_login"_s;
+const QString kTeacherPassword = u"Teacher-Pw-31"_s;
+const QString kDrillPassword = u"Drill-Pw-57"_s;
+
 QString socket() { return qEnvironmentVariable("PERMO_PG_SOCKET"); }
 
 // A statement as the cluster's superuser (trusted over the socket); the
 // error, or empty. The first column of its first row goes to `value`.
-QString superuser(const QString &sql, QString *value = nullptr)
+QString superuser(const QString &sql, QString *value = nullptr, const QString &database = u"postgres"_s)
 {
     QString error;
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(u"QPSQL"_s, u"superuser"_s);
         c.setHostName(socket());
         c.setUserName(u"postgres"_s);
-        c.setDatabaseName(u"postgres"_s);
+        c.setDatabaseName(database);
         if (!c.open()) {
             error = c.lastError().text();
         } else if (QSqlQuery q(c); !q.exec(sql)) {
@@ -73,6 +85,23 @@ QString setLoginRules(const QStringList &lines)
 }
 
 QString url() { return u"postgresql:///%1?host=%2&user=%3"_s.arg(kDatabase, socket(), kRole); }
+QString schoolUrl(const QString &role) { return u"postgresql:///%1?host=%2&user=%3"_s.arg(kSchool, socket(), role); }
+
+// A machine's records.conf naming the drills' role, as on a school's machines.
+QString machineConfig(const QTemporaryDir &dir)
+{
+    const QString file = dir.filePath(u"records.conf"_s);
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(u"# the drills' store\nstore=%1\n"_s.arg(schoolUrl(u"permo_drill"_s)).toUtf8());
+    return file;
+}
+
+QByteArray contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 using fixture::Run;
 
@@ -108,7 +137,23 @@ private slots:
         QCOMPARE(superuser(u"DROP ROLE IF EXISTS %1"_s.arg(kRole)), QString());
         QCOMPARE(superuser(u"CREATE ROLE %1 LOGIN PASSWORD '%2'"_s.arg(kRole, kPassword)), QString());
         QCOMPARE(superuser(u"CREATE DATABASE %1 OWNER %2"_s.arg(kDatabase, kRole)), QString());
-        QCOMPARE(setLoginRules({u"local %1 all scram-sha-256"_s.arg(kDatabase), u"local all all trust"_s}), QString());
+        // The school's database: the roles of tools/records-postgresql.sql
+        // with passwords (the other databases of the cluster stay trusted).
+        QCOMPARE(superuser(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(kSchool)), QString());
+        QCOMPARE(superuser(u"ALTER ROLE permo_teacher PASSWORD '%1'"_s.arg(kTeacherPassword)), QString());
+        QCOMPARE(superuser(u"ALTER ROLE permo_drill PASSWORD '%1'"_s.arg(kDrillPassword)), QString());
+        QCOMPARE(superuser(u"CREATE DATABASE %1 OWNER permo_teacher"_s.arg(kSchool)), QString());
+        QCOMPARE(superuser(u"REVOKE CREATE ON SCHEMA public FROM PUBLIC; GRANT USAGE, CREATE ON SCHEMA public TO "
+                           "permo_teacher; GRANT USAGE ON SCHEMA public TO permo_drill"_s,
+                           nullptr, kSchool),
+                 QString());
+        QCOMPARE(setLoginRules({u"local %1 all scram-sha-256"_s.arg(kDatabase),
+                                u"local %1 all scram-sha-256"_s.arg(kSchool), u"local all all trust"_s}),
+                 QString());
+        qputenv("PGPASSWORD", kTeacherPassword.toUtf8());
+        const QString school = fixture::make(schoolUrl(u"permo_teacher"_s));
+        qunsetenv("PGPASSWORD");
+        QVERIFY2(school.isEmpty(), qPrintable(school));
 
         // The store made with the password, as a teacher would first.
         qputenv("PGPASSWORD", kPassword.toUtf8());
@@ -155,57 +200,157 @@ private slots:
         QVERIFY(!QFileInfo::exists(csv));
     }
 
-    // The window asks in a password field until the server takes it, or the
-    // teacher gives up.
-    void windowAsksForThePassword()
+    // Started as from the menu: the machine's file names the drills' role,
+    // so the login box offers the teachers' role, with the server and the
+    // database of that file; a wrong password is said in Japanese, with the
+    // server's words under it, and asked again; then the classes show, and
+    // the name is remembered, the password nowhere.
+    void menuStartLogsInAsTeacher()
     {
+        QTemporaryDir home;
+        const QString config = machineConfig(home);
+        const QString memory = home.filePath(u"config/permo/kiroku.conf"_s);
         testsupport::ScriptedDialogs dialogs;
-        kiroku::MainWindow window;
-        QStringList asked;
-        QStringList answers{u"wrong-1"_s, QString(), kPassword};
-        window.askPassword = [&](QWidget *, const QString &text) -> std::optional<QString> {
-            asked << text;
-            if (answers.isEmpty())
-                return std::nullopt;
-            return answers.takeFirst();
+        QStringList typed{u"wrong-Teacher-Pw"_s, kTeacherPassword};
+        QList<QMap<QString, QString>> seen;
+        dialogs.onModal = [&](QDialog *d) {
+            auto *login = qobject_cast<kiroku::LoginDialog *>(d);
+            QVERIFY(login);
+            QMap<QString, QString> fields;
+            for (const char *name : {"serverField", "databaseField", "nameField"})
+                fields[QString::fromLatin1(name)] = login->findChild<QLineEdit *>(QString::fromLatin1(name))->text();
+            for (const char *name : {"loginProblem", "loginDetail"})
+                if (auto *label = login->findChild<QLabel *>(QString::fromLatin1(name)))
+                    fields[QString::fromLatin1(name)] = label->text();
+            seen << fields;
+            auto *password = login->findChild<QLineEdit *>(u"passwordField"_s);
+            QCOMPARE(password->echoMode(), QLineEdit::Password);
+            QVERIFY(!typed.isEmpty());
+            QTest::keyClicks(password, typed.takeFirst());
+            QTest::keyClick(password, Qt::Key_Return);
         };
+        kiroku::MainWindow window;
+        window.loginMemoryFile = memory;
         window.show();
-        QVERIFY(window.openStore(url()));
-        QCOMPARE(asked.size(), 3);
-        QVERIFY2(asked[0].contains(kRole) && !asked[0].contains(u"ちがう"_s), qPrintable(asked[0]));
-        QVERIFY2(asked[1].contains(u"ちがう"_s), qPrintable(asked[1]));
+        window.start({u"permo-kiroku"_s}, config);
+
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].value(u"serverField"_s), socket());
+        QCOMPARE(seen[0].value(u"databaseField"_s), kSchool);
+        QCOMPARE(seen[0].value(u"nameField"_s), u"permo_teacher"_s);
+        QVERIFY2(!seen[0].contains(u"loginProblem"_s), qPrintable(seen[0].value(u"loginProblem"_s)));
+        QCOMPARE(seen[1].value(u"loginProblem"_s), u"先生の名前（permo_teacher）か、パスワードがちがいます。入れなおしてください。"_s);
+        QVERIFY2(seen[1].value(u"loginDetail"_s).contains(u"password authentication failed"_s),
+                 qPrintable(seen[1].value(u"loginDetail"_s)));
+        QVERIFY(!seen[1].value(u"loginDetail"_s).contains(u"wrong-Teacher-Pw"_s));
         QCOMPARE(window.findChild<QComboBox *>(u"classBox"_s)->count(), 2);
         QVERIFY(dialogs.shown.isEmpty());
 
-        // Given up: the error box, and no password in it.
-        asked.clear();
-        answers = {u"wrong-Sekret77"_s};
-        kiroku::MainWindow other;
-        other.askPassword = window.askPassword;
-        QVERIFY(!other.openStore(url()));
-        QCOMPARE(asked.size(), 2);
-        QCOMPARE(dialogs.shown.size(), 1);
-        QCOMPARE(dialogs.shown.last().icon, kit::Dialogs::Icon::Error);
-        QVERIFY2(!dialogs.shown.last().text.contains(u"Sekret77"_s), qPrintable(dialogs.shown.last().text));
-        QVERIFY(!other.findChild<QLineEdit *>(u"messageLine"_s)->text().contains(u"Sekret77"_s));
+        const QByteArray remembered = contents(memory);
+        QVERIFY2(remembered.contains("name=permo_teacher") && remembered.contains(socket().toUtf8()),
+                 remembered.constData());
+        QVERIFY(!remembered.contains(kTeacherPassword.toUtf8()) && !remembered.contains("Teacher-Pw"));
     }
 
-    // The default box hides what is typed.
-    void passwordFieldHidesTheText()
+    // The drills' role logs in, but may not read the records: the teacher is
+    // told so, and asked again; giving up ends in the error box, nothing
+    // remembered.
+    void drillsRoleHasNoRights()
     {
+        QTemporaryDir home;
+        const QString memory = home.filePath(u"kiroku.conf"_s);
+        testsupport::ScriptedDialogs dialogs;
         kiroku::MainWindow window;
-        QTimer::singleShot(0, [] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *field = w->findChild<QLineEdit *>();
-                if (w->isVisible() && w->inherits("QInputDialog") && field) {
-                    QCOMPARE(field->echoMode(), QLineEdit::Password);
-                    QTest::keyClicks(field, u"typed"_s);
-                    QMetaObject::invokeMethod(w, "accept");
-                }
-            }
-        });
-        const std::optional<QString> typed = window.askPassword(&window, u"パスワード"_s);
-        QCOMPARE(typed, std::optional<QString>(u"typed"_s));
+        window.loginMemoryFile = memory;
+        QList<kiroku::LoginRequest> asked;
+        window.askLogin = [&](QWidget *, const kiroku::LoginRequest &request) -> std::optional<kiroku::LoginAnswer> {
+            asked << request;
+            if (asked.size() == 1)
+                return kiroku::LoginAnswer{u"permo_drill"_s, kDrillPassword};
+            return std::nullopt;
+        };
+        QVERIFY(!window.openStore(schoolUrl(u"permo_drill"_s), true));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1].name, u"permo_drill"_s);
+        QVERIFY2(asked[1].problem.startsWith(u"permo_drill には、きろくを見る権限がありません。"_s) &&
+                     asked[1].problem.contains(u"permo_teacher"_s),
+                 qPrintable(asked[1].problem));
+        QVERIFY2(asked[1].detail.contains(u"permission denied"_s), qPrintable(asked[1].detail));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.last().icon, kit::Dialogs::Icon::Error);
+        QVERIFY(dialogs.shown.last().text.startsWith(asked[1].problem));
+        QVERIFY(!dialogs.shown.last().text.contains(kDrillPassword));
+        QVERIFY(!QFileInfo::exists(memory));
+    }
+
+    // With the teacher's password in ~/.pgpass, no box at all; the name
+    // remembered is the one offered next time.
+    void pgpassNeedsNoBox()
+    {
+        QTemporaryDir home;
+        {
+            QFile f(home.filePath(u".pgpass"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(u"*:*:%1:permo_teacher:%2\n"_s.arg(kSchool, kTeacherPassword).toUtf8());
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        testsupport::ScriptedDialogs dialogs;
+        kiroku::MainWindow window;
+        window.loginMemoryFile = home.filePath(u"kiroku.conf"_s);
+        int asked = 0;
+        window.askLogin = [&](QWidget *, const kiroku::LoginRequest &) -> std::optional<kiroku::LoginAnswer> {
+            ++asked;
+            return std::nullopt;
+        };
+        window.start({u"permo-kiroku"_s}, machineConfig(home));
+        qputenv("HOME", oldHome);
+        QCOMPARE(asked, 0);
+        QCOMPARE(window.findChild<QComboBox *>(u"classBox"_s)->count(), 2);
+        const QByteArray remembered = contents(window.loginMemoryFile);
+        QVERIFY2(remembered.contains("name=permo_teacher") && !remembered.contains(kTeacherPassword.toUtf8()),
+                 remembered.constData());
+    }
+
+    // The commands: the machine's file (given through PERMO_KIROKU_CONFIG)
+    // names the drills' role, and the export logs in as the teachers' role
+    // with PGPASSWORD; the drills' role named on the command line is told,
+    // in Japanese, that it has no rights.
+    void commandsLogInAsTeacher()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = fixture::headless();
+        env.remove(u"PGPASSFILE"_s);
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"PERMO_KIROKU_CONFIG"_s, machineConfig(home));
+        env.insert(u"PGPASSWORD"_s, kTeacherPassword);
+        const QString csv = home.filePath(u"answers.csv"_s);
+        Run r = fixture::runKiroku(QStringLiteral(KIROKU_EXE), {u"--export-csv"_s, csv}, env);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(u"%1 件"_s.arg(fixture::kAnswers)));
+
+        env.insert(u"PGPASSWORD"_s, kDrillPassword);
+        r = fixture::runKiroku(QStringLiteral(KIROKU_EXE),
+                               {u"--store"_s, schoolUrl(u"permo_drill"_s), u"--export-xlsx"_s, csv + u".xlsx"_s}, env);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(u"permo_drill には、きろくを見る権限がありません。"_s), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"permission denied"_s) && !r.err.contains(kDrillPassword), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(csv + u".xlsx"_s));
+    }
+
+    // The login box on its own: the name offered, the password hidden, and
+    // what the teacher typed comes back.
+    void loginBox()
+    {
+        kiroku::LoginDialog box({u"server.school"_s, u"permo"_s, u"permo_teacher"_s, {}, {}});
+        auto *password = box.findChild<QLineEdit *>(u"passwordField"_s);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QVERIFY(box.findChild<QLineEdit *>(u"serverField"_s)->isReadOnly());
+        QTest::keyClicks(password, u"typed"_s);
+        QCOMPARE(box.answer().name, u"permo_teacher"_s);
+        QCOMPARE(box.answer().password, u"typed"_s);
     }
 
     void cleanupTestCase()
@@ -213,6 +358,8 @@ private slots:
         if (socket().isEmpty() || !QFileInfo::exists(socket()))
             return;
         QCOMPARE(setLoginRules({u"local all all trust"_s}), QString());
+        QCOMPARE(superuser(u"ALTER ROLE permo_teacher PASSWORD NULL; ALTER ROLE permo_drill PASSWORD NULL"_s), QString());
+        QCOMPARE(superuser(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(kSchool)), QString());
     }
 };
 

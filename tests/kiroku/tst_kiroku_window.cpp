@@ -11,7 +11,10 @@
 #include "permo-kiroku/window.h"
 #include "testsupport.h"
 
+#include <QCategoryAxis>
 #include <QChart>
+#include <QCheckBox>
+#include <QDialog>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,7 +28,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,16 +135,19 @@ private slots:
         auto *table = control<QTableWidget>("classTable");
         QCOMPARE(control<QComboBox>("classBox")->count(), 2);
         QCOMPARE(table->rowCount(), 5);
-        // ばんごう, なまえ, then four columns for each of permo8, permo7, permo3, permo5.
-        QCOMPARE(table->columnCount(), 18);
-        QCOMPARE(table->horizontalHeaderItem(2)->text(), u"回数"_s);
-        QCOMPARE(table->horizontalHeaderItem(17)->text(), u"傾向"_s);
-        QCOMPARE(rowTexts(table, 0).mid(0, 10),
-                 (QStringList{u"1"_s, u"青木 陽翔"_s, u"4"_s, u"80"_s, u"60"_s, u"↑"_s, u"2"_s, u"60"_s, u"75"_s, QString()}));
-        QCOMPARE(rowTexts(table, 1).mid(0, 6), (QStringList{u"2"_s, fixture::kQuotedName, u"5"_s, u"50"_s, u"71"_s, u"↓"_s}));
-        QCOMPARE(table->item(0, 5)->foreground().color(), kit::kGreen);
-        QCOMPARE(table->item(1, 5)->foreground().color(), kit::kRed);
-        QCOMPARE(rowTexts(table, 2).mid(0, 3), (QStringList{u"3"_s, u"伊藤 蓮"_s, u"0"_s}));
+        // 番号, 氏名, minutes, last day, then four columns for each drill and
+        // kind: permo8, permo7, permo3, permo5 (each たしざん).
+        QCOMPARE(table->columnCount(), 20);
+        QCOMPARE(table->horizontalHeaderItem(4)->text(), u"回数"_s);
+        QCOMPARE(table->horizontalHeaderItem(19)->text(), u"傾向"_s);
+        QCOMPARE(rowTexts(table, 0).mid(0, 12),
+                 (QStringList{u"1"_s, u"青木 陽翔"_s, u"1"_s, u"2026/11/20"_s, u"4"_s, u"80"_s, u"60"_s, u"↑"_s, u"2"_s,
+                              u"60"_s, u"75"_s, QString()}));
+        QCOMPARE(rowTexts(table, 1).mid(0, 8), (QStringList{u"2"_s, fixture::kQuotedName, u"0"_s, u"2026/10/20"_s,
+                                                            u"5"_s, u"50"_s, u"71"_s, u"↓"_s}));
+        QCOMPARE(table->item(0, 7)->foreground().color(), kit::kGreen);
+        QCOMPARE(table->item(1, 7)->foreground().color(), kit::kRed);
+        QCOMPARE(rowTexts(table, 2).mid(0, 5), (QStringList{u"3"_s, u"伊藤 蓮"_s, u"0"_s, QString(), u"0"_s}));
         QCOMPARE(rowTexts(table, 4).mid(0, 2), (QStringList{u"7"_s, u"小川 芽依"_s}));
         // Every cell is wide enough for its text.
         for (int c = 0; c < table->columnCount(); ++c)
@@ -149,8 +157,9 @@ private slots:
 
         // Another range: the table follows the date boxes.
         control<QDateEdit>("fromEdit")->setDate(QDate(2026, 10, 1));
-        QCOMPARE(table->columnCount(), 14); // permo7 not done since
-        QCOMPARE(rowTexts(table, 0).mid(0, 6), (QStringList{u"1"_s, u"青木 陽翔"_s, u"2"_s, u"80"_s, u"75"_s, QString()}));
+        QCOMPARE(table->columnCount(), 16); // permo7 not done since
+        QCOMPARE(rowTexts(table, 0).mid(0, 8), (QStringList{u"1"_s, u"青木 陽翔"_s, u"0"_s, u"2026/11/20"_s, u"2"_s,
+                                                            u"80"_s, u"75"_s, QString()}));
         // A range that ends before it starts shows nothing and says so.
         control<QDateEdit>("toEdit")->setDate(QDate(2026, 9, 1));
         QCOMPARE(table->rowCount(), 0);
@@ -158,8 +167,10 @@ private slots:
         QVERIFY(!control<QPushButton>("printButton")->isEnabled());
     }
 
-    // A click on a child's row shows their scores, a line a drill at the
-    // times the sets ended; the child list changes the child.
+    // A click on a child's row shows their scores, a line a drill and kind,
+    // each set in its own place across in the order they ended (so that the
+    // sets of one day stand side by side), the days under them; the child
+    // list changes the child.
     void clickingAChildFillsTheChart()
     {
         openOnFixture();
@@ -174,21 +185,24 @@ private slots:
 
         QChart *chart = control<QChartView>("chartView")->chart();
         QMap<QString, QList<QPointF>> lines;
-        for (QAbstractSeries *s : chart->series())
+        QList<double> across;
+        for (QAbstractSeries *s : chart->series()) {
             lines.insert(s->name(), static_cast<QLineSeries *>(s)->points());
-        QCOMPARE(lines.keys(), (QStringList{u"ペルモ３　分数の計算"_s, u"ペルモ８　１０をつくろう"_s}));
-        const QList<QPointF> permo8 = lines.value(u"ペルモ８　１０をつくろう"_s);
-        QList<double> scores;
-        for (const QPointF &p : permo8)
-            scores << p.y();
-        QCOMPARE(scores, (QList<double>{90, 85, 70, 60, 50}));
-        QCOMPARE(permo8.first().x(),
-                 double(QDateTime::fromString(u"2026-09-07T03:00:00.000Z"_s, Qt::ISODateWithMs).toMSecsSinceEpoch()));
-        QCOMPARE(lines.value(u"ペルモ３　分数の計算"_s).size(), 4);
-        const auto *time = qobject_cast<QDateTimeAxis *>(chart->axes(Qt::Horizontal).value(0));
-        QVERIFY(time);
-        QCOMPARE(time->min(), fixture::kTerm.from.startOfDay());
-        QCOMPARE(time->max(), fixture::kTerm.to.addDays(1).startOfDay());
+            for (const QPointF &p : static_cast<QLineSeries *>(s)->points())
+                across << p.x();
+        }
+        QCOMPARE(lines.keys(), (QStringList{u"ペルモ３　たしざん"_s, u"ペルモ８　たしざん"_s}));
+        // permo8 and permo3 in turn: the permo8 sets are the 1st, 3rd, 5th,
+        // 6th and 8th; no two sets share a place.
+        QCOMPARE(lines.value(u"ペルモ８　たしざん"_s),
+                 (QList<QPointF>{{1, 90}, {3, 85}, {5, 70}, {6, 60}, {8, 50}}));
+        QCOMPARE(lines.value(u"ペルモ３　たしざん"_s), (QList<QPointF>{{2, 70}, {4, 72}, {7, 71}, {9, 69}}));
+        std::sort(across.begin(), across.end());
+        QCOMPARE(across, (QList<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        auto *order = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(order);
+        QCOMPARE(order->categoriesLabels().first(), u"9/7"_s); // the first set's local day
+        QCOMPARE(order->endValue(u"9/7"_s), 1.0);
         QVERIFY(chart->title().contains(fixture::kQuotedName));
 
         auto *children = control<QComboBox>("childBox");
@@ -205,13 +219,15 @@ private slots:
         openOnFixture();
         auto *table = control<QTableWidget>("missedTable");
         QCOMPARE(table->rowCount(), 4);
-        QCOMPARE(rowTexts(table, 0),
-                 (QStringList{u"ペルモ８　１０をつくろう"_s, u"たしざん"_s, u"3 と □ で 10"_s, u"3"_s, u"5"_s}));
+        QCOMPARE(rowTexts(table, 0), (QStringList{u"ペルモ８　１０をつくろう"_s, u"たしざん"_s, u"3 と □ で 10"_s,
+                                                  u"2"_s, u"3"_s, u"5"_s, u"6（2人）、8（1人）"_s}));
+        QVERIFY(!table->isColumnHidden(3));
         auto *scope = control<QComboBox>("missedScope");
         scope->setCurrentIndex(scope->findData(1));
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(rowTexts(table, 1), (QStringList{u"ペルモ７　３つのかずのけいさん"_s, u"かっこつき"_s,
-                                                  u"（2＋3）×4"_s, u"1"_s, u"2"_s}));
+                                                  u"（2＋3）×4"_s, u"1"_s, u"1"_s, u"2"_s, u"14（1回）"_s}));
+        QVERIFY(table->isColumnHidden(3)); // one child: always one child
         // The child stays chosen when the range changes.
         control<QDateEdit>("fromEdit")->setDate(QDate(2026, 9, 3));
         QCOMPARE(scope->currentData().toInt(), 1);
@@ -227,7 +243,8 @@ private slots:
         const csvread::Table t = csvread::read(file);
         QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
         QCOMPARE(t.rows.size(), 6);
-        QCOMPARE(t.rows[2].mid(0, 6), (QStringList{u"2"_s, fixture::kQuotedName, u"5"_s, u"50"_s, u"71"_s, u"↓"_s}));
+        QCOMPARE(t.rows[2].mid(0, 8), (QStringList{u"2"_s, fixture::kQuotedName, u"0"_s, u"2026/10/20"_s, u"5"_s,
+                                                  u"50"_s, u"71"_s, u"↓"_s}));
         QVERIFY(control<QLineEdit>("messageLine")->text().contains(file));
 
         // Cancelled: nothing written.
@@ -255,19 +272,22 @@ private slots:
         QTest::mouseClick(control<QPushButton>("printButton"), Qt::LeftButton);
         QCOMPARE(modals, 0);
         QCOMPARE(dialogs->printerSetups, 1);
-        QCOMPARE(dialogs->texts(), QStringList{u"クラス 3-1 のきろく（2026/09/01 ～ 2026/11/30）を印刷しますか？"_s});
+        QCOMPARE(dialogs->texts(), QStringList{u"クラス 3-1 の記録（2026/09/01 ～ 2026/11/30）を印刷しますか？"_s});
         QCOMPARE(canvas.pages.size(), 1);
         const PrintedPage &page = canvas.pages.first();
-        QVERIFY(page.textList().contains(u"なまえ"_s));
-        QVERIFY(page.textList().contains(u"クラス 3-1 のきろく　2026/09/01 ～ 2026/11/30"_s));
+        // The teacher's page: no child's name box.
+        QVERIFY(!page.textList().contains(u"なまえ"_s));
+        QVERIFY(page.lines.size() <= 1 + 5); // the rule under the heads and one a child
+        QVERIFY(page.textList().contains(u"氏名"_s));
+        QVERIFY(page.textList().contains(u"クラス 3-1 の記録　2026/09/01 ～ 2026/11/30"_s));
         // Each drill's menu name over its columns, on two lines.
         QCOMPARE(lineOf(page, u"ペルモ８"_s), (QStringList{u"ペルモ８"_s, u"ペルモ７"_s, u"ペルモ３"_s, u"ペルモ５"_s}));
         QCOMPARE(lineOf(page, u"１０をつくろう"_s), (QStringList{u"１０をつくろう"_s, u"３つのかずのけいさん"_s,
                                                              u"分数の計算"_s, u"割合と百分率"_s}));
         QCOMPARE(lineOf(page, u"青木 陽翔"_s),
-                 (QStringList{u"1"_s, u"青木 陽翔"_s, u"4"_s, u"80"_s, u"60"_s, u"↑"_s, u"2"_s, u"60"_s, u"75"_s,
-                              u"0"_s, u"0"_s}));
-        QCOMPARE(lineOf(page, u"伊藤 蓮"_s), (QStringList{u"3"_s, u"伊藤 蓮"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+                 (QStringList{u"1"_s, u"青木 陽翔"_s, u"1"_s, u"2026/11/20"_s, u"4"_s, u"80"_s, u"60"_s, u"↑"_s, u"2"_s,
+                              u"60"_s, u"75"_s, u"0"_s, u"0"_s}));
+        QCOMPARE(lineOf(page, u"伊藤 蓮"_s), (QStringList{u"3"_s, u"伊藤 蓮"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
         QCOMPARE(message->text(), before);
         // Declined: nothing printed.
         dialogs->answers = {kit::Dialogs::Answer::No};
@@ -280,13 +300,13 @@ private slots:
     // landscape page the summary asks the printer for.
     void longSummaryFitsThePages()
     {
-        kiroku::ClassSummary s{u"3-1"_s, fixture::kTerm, {}, {}};
+        kiroku::ClassSummary s{u"3-1"_s, fixture::kTerm, {}, {}, {}};
         for (const kiroku::Program &p : kiroku::programs())
             s.programs << p.id;
         for (int n = 1; n <= 35; ++n) {
-            kiroku::ChildSummary c{{n, u"長谷川 ひまわりのすけ%1"_s.arg(n)}, {}};
+            kiroku::ChildSummary c{{n, u"長谷川 ひまわりのすけ%1"_s.arg(n)}, {}, {}, 12345678, QDate(2026, 11, 30)};
             for (const QString &p : s.programs)
-                c.drills.insert(p, {100, 100, 99.5, kiroku::Trend::Up});
+                c.drills.insert(p, {100, 100, 99.5, kiroku::Trend::Up, 0, {}});
             s.children << c;
         }
         RecordingCanvas canvas(6800, 4800);
@@ -298,11 +318,11 @@ private slots:
         int first = 0;
         for (const PrintedPage &page : canvas.pages) {
             const QStringList texts = page.textList();
-            QVERIFY(texts.contains(u"クラス 3-1 のきろく　2026/09/01 ～ 2026/11/30"_s));
+            QVERIFY(texts.contains(u"クラス 3-1 の記録　2026/09/01 ～ 2026/11/30"_s));
             const QStringList names = texts.filter(u"ひまわりのすけ"_s);
             QCOMPARE(names.first(), u"長谷川 ひまわりのすけ%1"_s.arg(first + 1));
             first += int(names.size());
-            QCOMPARE(lineOf(page, names.last()).size(), 2 + 4 * 6);
+            QCOMPARE(lineOf(page, names.last()).size(), 4 + 4 * 6);
             QVERIFY(page.fontPoints > 0);
             for (const PrintedText &t : page.texts) {
                 QVERIFY2(t.x >= g.M && t.y >= 0 && t.y < canvas.pageHeight(), qPrintable(t.text));
@@ -318,11 +338,17 @@ private slots:
     void printedIntoPdf()
     {
         openOnFixture();
-        const QString pdf = dir.filePath(u"summary.pdf"_s);
         QPrinter &p = kit::printer();
-        p.setOutputFileName(pdf);
+        p.setOutputFileName(dir.filePath(u"earlier.pdf"_s));
         kit::usePdfResolutionIfPdf(p);
+        // A PDF file chosen before: the dialog proposes the class and the day
+        // in the same folder.
+        const QString pdf = dir.filePath(kiroku::summaryFileName(u"3-1"_s, QDate::currentDate()) + u".pdf"_s);
+        QVERIFY(pdf.endsWith(u"/きろく_3-1_"_s + QDate::currentDate().toString(Qt::ISODate) + u".pdf"_s));
+        QString proposed;
+        dialogs->onPrinterSetup = [&proposed] { proposed = kit::printer().outputFileName(); };
         QTest::mouseClick(control<QPushButton>("printButton"), Qt::LeftButton);
+        QCOMPARE(proposed, pdf);
         QVERIFY(dialogs->texts().filter(u"できません"_s).isEmpty());
         QProcess info;
         info.start(u"pdfinfo"_s, {pdf});
@@ -332,10 +358,12 @@ private slots:
         text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
         QVERIFY(text.waitForFinished());
         const QString page = QString::fromUtf8(text.readAllStandardOutput());
-        for (const QString &expected : {u"クラス 3-1 のきろく"_s, u"なまえ"_s, u"青木 陽翔"_s, fixture::kQuotedName,
+        for (const QString &expected : {u"クラス 3-1 の記録"_s, u"氏名"_s, u"青木 陽翔"_s, fixture::kQuotedName,
                                         u"伊藤 蓮"_s, u"小川 芽依"_s, u"分数の計算"_s})
             QVERIFY2(page.contains(expected), qPrintable(expected + u"\n"_s + page));
-        QVERIFY2(page.contains(QRegularExpression(u"青木 陽翔\\s+4\\s+80\\s+60\\s+↑"_s)), qPrintable(page));
+        QVERIFY2(!page.contains(u"なまえ"_s), qPrintable(page));
+        QVERIFY2(page.contains(QRegularExpression(u"青木 陽翔\\s+1\\s+2026/11/20\\s+4\\s+80\\s+60\\s+↑"_s)),
+                 qPrintable(page));
         p.setOutputFileName(QString());
     }
 
@@ -346,6 +374,10 @@ private slots:
         auto *warning = control<QLabel>("deliveryWarning");
         QVERIFY(warning->isHidden()); // the fixture has no deliveries yet
         QVERIFY(control<QLabel>("deliveryHint")->text().contains(u"まだ"_s));
+        // Which drills the store still takes, for an administrator updating machine by machine.
+        QVERIFY2(control<QLabel>("deliveryHint")->text().contains(u"版 %1 以降のドリルの記録を受け付けます"_s.arg(
+                     kit::records::schema::kOldestWriter)),
+                 qPrintable(control<QLabel>("deliveryHint")->text()));
         kit::records::Store teacher(store, kit::records::Store::Role::Teacher);
         QCOMPARE(teacher.open(), kit::records::Store::Status::Open);
         const QString why = fixture::addDeliveries(teacher.database());
@@ -375,6 +407,205 @@ private slots:
         QVERIFY(warning->isHidden());
         QVERIFY(teacher.open() == kit::records::Store::Status::Open);
         QVERIFY(QSqlQuery(teacher.database()).exec(u"DELETE FROM deliveries"_s));
+    }
+
+    // The number and the name stay in sight when the table is scrolled to
+    // its right end: the frozen view over the table shows them there, and a
+    // click on a name is a click on the child.
+    void frozenNumberAndName()
+    {
+        openOnFixture();
+        auto *table = control<QTableWidget>("classTable");
+        auto *frozen = table->findChild<QTableView *>(u"frozenColumns"_s);
+        QVERIFY(frozen);
+        // Wider than any screen, as a term of several drills and kinds is.
+        for (int c = 2; c < table->columnCount(); ++c)
+            table->setColumnWidth(c, 150);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = table->horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        // The table's own name column is out to the left ...
+        QVERIFY(table->columnViewportPosition(1) + table->columnWidth(1) <= 0);
+        // ... and the frozen view shows it at the left of the table, on top.
+        QVERIFY(frozen->isVisible());
+        QCOMPARE(frozen->columnWidth(1), table->columnWidth(1));
+        QVERIFY(!frozen->isColumnHidden(1) && frozen->isColumnHidden(2));
+        QCOMPARE(frozen->horizontalHeader()->height(), table->horizontalHeader()->height());
+        for (int row : {0, 4}) {
+            const QRect name = frozen->visualRect(frozen->model()->index(row, 1));
+            const QPoint inTable = frozen->viewport()->mapTo(table, name.center());
+            QVERIFY(table->rect().contains(inTable));
+            QCOMPARE(table->childAt(inTable), frozen->viewport());
+            QCOMPARE(frozen->indexAt(name.center()).data().toString(), table->item(row, 1)->text());
+            QCOMPARE(frozen->visualRect(frozen->model()->index(row, 1)).top(),
+                     table->visualRect(table->model()->index(row, 1)).top());
+        }
+        // Its head is seen over the table's head.
+        const QPoint head = frozen->horizontalHeader()->mapTo(
+            table, frozen->horizontalHeader()->rect().center());
+        QCOMPARE(table->childAt(head), frozen->horizontalHeader()->viewport());
+        QCOMPARE(frozen->horizontalHeader()->model()->headerData(0, Qt::Horizontal).toString(), u"番号"_s);
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {},
+                          frozen->visualRect(frozen->model()->index(1, 1)).center());
+        QCOMPARE(window->chartChild(), 2);
+    }
+
+    // Deleting at the year's end: what goes is chosen, then the confirmation
+    // names it and its rows; declined, nothing goes; accepted, only that.
+    void deleteOldRecords()
+    {
+        const QString copy = dir.filePath(u"delete.sqlite"_s);
+        QVERIFY(QFile::copy(store, copy));
+        QVERIFY(window->openStore(copy));
+        const auto rows = [&copy](const QString &sql) {
+            kit::records::Store s(copy, kit::records::Store::Role::Teacher);
+            if (s.open() != kit::records::Store::Status::Open)
+                return -1;
+            QSqlQuery q(s.database());
+            return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+        };
+        const int ones = rows(u"SELECT COUNT(*) FROM answers WHERE class_name = '3-1'"_s);
+        QVERIFY(ones > 0);
+        dialogs->onModal = [](QDialog *d) {
+            d->findChild<QCheckBox *>(u"deleteByDay"_s)->setChecked(false);
+            d->findChild<QCheckBox *>(u"deleteByClass"_s)->setChecked(true);
+            d->findChild<QComboBox *>(u"deleteClass"_s)->setCurrentText(u"3-2"_s);
+            d->accept();
+        };
+        dialogs->answers = {kit::Dialogs::Answer::No};
+        QTest::mouseClick(control<QPushButton>("deleteButton"), Qt::LeftButton);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown.last().icon, kit::Dialogs::Icon::Warning);
+        const QString asked = dialogs->shown.last().text;
+        for (const QString &part : {u"クラス 3-2 のすべての記録（名簿は残します）"_s, u"解答 1 件"_s,
+                                    u"練習（セット） 1 件"_s, u"合計 2 行"_s})
+            QVERIFY2(asked.contains(part), qPrintable(asked));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM sets WHERE class_name = '3-2'"_s), 1);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM answers WHERE class_name = '3-2'"_s), 1);
+
+        dialogs->answers = {kit::Dialogs::Answer::Yes};
+        QTest::mouseClick(control<QPushButton>("deleteButton"), Qt::LeftButton);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM sets WHERE class_name = '3-2'"_s), 0);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM answers WHERE class_name = '3-2'"_s), 0);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM children WHERE class_name = '3-2'"_s), 1);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM answers WHERE class_name = '3-1'"_s), ones);
+        QVERIFY(control<QLineEdit>("messageLine")->text().contains(u"削除しました"_s));
+
+        // Given up at the choice: nothing is asked.
+        dialogs->onModal = [](QDialog *d) { d->reject(); };
+        QTest::mouseClick(control<QPushButton>("deleteButton"), Qt::LeftButton);
+        QCOMPARE(dialogs->shown.size(), 2);
+    }
+
+    // One child's report for a parents' meeting, into a PDF file: one page,
+    // the child's name, drills and most missed problems, no name box.
+    void childReportOnOnePage()
+    {
+        openOnFixture();
+        window->showChild(2);
+        QPrinter &p = kit::printer();
+        p.setOutputFileName(dir.filePath(u"earlier.pdf"_s));
+        kit::usePdfResolutionIfPdf(p);
+        const QString pdf = dir.filePath(
+            kiroku::childReportFileName(u"3-1"_s, {2, fixture::kQuotedName}, QDate::currentDate()) + u".pdf"_s);
+        QTest::mouseClick(control<QPushButton>("reportButton"), Qt::LeftButton);
+        QVERIFY2(dialogs->texts().filter(u"できません"_s).isEmpty(), qPrintable(dialogs->texts().join(u'\n')));
+        QVERIFY2(QFile::exists(pdf), qPrintable(pdf));
+        QProcess info;
+        info.start(u"pdfinfo"_s, {pdf});
+        QVERIFY(info.waitForFinished());
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(u"Pages:\\s+1\\b"_s)));
+        QProcess text;
+        text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        QVERIFY(text.waitForFinished());
+        const QString page = QString::fromUtf8(text.readAllStandardOutput());
+        for (const QString &expected : {u"学習の記録（面談用）"_s, fixture::kQuotedName, u"番号 2"_s,
+                                        u"2026/09/01 〜 2026/11/30"_s, u"１０をつくろう"_s, u"分数の計算"_s,
+                                        u"よく間違えた問題"_s, u"3 と □ で 10"_s, u"1/4＋1/3"_s,
+                                        u"最後に練習した日 2026/10/20"_s})
+            QVERIFY2(page.contains(expected), qPrintable(expected + u"\n"_s + page));
+        QVERIFY2(page.contains(QRegularExpression(u"たしざん\\s+5\\s+50\\s+71\\s+↓"_s)), qPrintable(page));
+        QVERIFY2(!page.contains(u"なまえ"_s), qPrintable(page));
+        p.setOutputFileName(QString());
+    }
+
+    // The teacher's screens speak teachers' Japanese: none of the
+    // children's hiragana words for the heads, labels, tabs and buttons.
+    void teachersWording()
+    {
+        openOnFixture();
+        window->showChild(1);
+        QStringList texts{window->windowTitle()};
+        for (QLabel *l : window->findChildren<QLabel *>())
+            texts << l->text();
+        for (QPushButton *b : window->findChildren<QPushButton *>())
+            texts << b->text();
+        auto *tabs = control<QTabWidget>("tabs");
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+        for (QTableWidget *t : window->findChildren<QTableWidget *>())
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (t->horizontalHeaderItem(c))
+                    texts << t->horizontalHeaderItem(c)->text();
+        auto *scope = control<QComboBox>("missedScope");
+        texts << scope->itemText(0);
+        QChart *chart = control<QChartView>("chartView")->chart();
+        for (QAbstractAxis *axis : chart->axes())
+            texts << axis->titleText();
+        QVERIFY(texts.size() > 30);
+        for (const QString &word : {u"ばんごう"_s, u"なまえ"_s, u"きかん"_s, u"もんだい"_s, u"しゅるい"_s,
+                                    u"こたえ"_s, u"まちがい"_s, u"びょう"_s, u"ぜんたい"_s})
+            for (const QString &t : texts)
+                QVERIFY2(!t.contains(word), qPrintable(word + u": "_s + t));
+    }
+
+    // The import button: the file chosen, the class name proposed from it
+    // (and changed), the class stored and shown, and every line not taken
+    // told with its number; a list refused whole changes nothing.
+    void importButton()
+    {
+        const QString copy = dir.filePath(u"import.sqlite"_s);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(store, copy));
+        QVERIFY(window->openStore(copy));
+        const QString list = dir.filePath(u"4-1.csv"_s);
+        const auto write = [&list](const QByteArray &bytes) {
+            QFile f(list);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(u"番号,氏名,ふりがな\r\n1,森　美咲,もり　みさき\r\n5\r\n2,山本　翼,やまもと　つばさ\r\n"_s.toUtf8()));
+        QStringList proposed;
+        window->chooseClassListFile = [&list](QWidget *) { return list; };
+        window->askClassName = [&proposed](QWidget *, const QString &name) {
+            proposed << name;
+            return std::optional<QString>(u"4-1 "_s);
+        };
+        control<QPushButton>("importButton")->click();
+        QCOMPARE(proposed, QStringList{u"4-1"_s});
+        QCOMPARE(window->klass(), u"4-1"_s);
+        QStringList children;
+        for (const kiroku::ChildSummary &c : window->summary().children)
+            children << u"%1 %2"_s.arg(c.child.number).arg(c.child.name);
+        QCOMPARE(children, (QStringList{u"1 森　美咲"_s, u"2 山本　翼"_s}));
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown.last().icon, kit::Dialogs::Icon::Warning);
+        QCOMPARE(dialogs->shown.last().text, u"クラス 4-1 に 2 人を取り込みました。\n"
+                                             "名簿 %1 の次の 1 行は取り込みませんでした:\n"
+                                             "  3 行目「5」: 名前がありません。"_s.arg(list));
+        QCOMPARE(control<QLineEdit>("messageLine")->palette().color(QPalette::Text), kit::kRed);
+
+        QVERIFY(write("1 \x80\x80\n"));
+        control<QPushButton>("importButton")->click();
+        QCOMPARE(dialogs->shown.last().icon, kit::Dialogs::Icon::Error);
+        QVERIFY2(dialogs->shown.last().text.endsWith(u"クラス 4-1 はそのままです。"_s), qPrintable(dialogs->shown.last().text));
+        QCOMPARE(window->summary().children.size(), 2);
+
+        // Cancelled at the class name: nothing read, nothing said.
+        window->askClassName = [](QWidget *, const QString &) { return std::optional<QString>(); };
+        control<QPushButton>("importButton")->click();
+        QCOMPARE(dialogs->shown.size(), 2);
     }
 
     void noStore()

@@ -92,8 +92,6 @@ private slots:
     void storeUrls_data();
     void storeUrls();
     void storeNamedOnTheCommandLineOrInTheConfiguration();
-    void classLists_data();
-    void classLists();
     void namesOfEveryKindGoInAndComeBackAsTheyWere();
     void sqliteFileIsForItsOwnerAndGroupOnly();
     void olderStoreIsUpgradedAndNewerRefused();
@@ -154,37 +152,6 @@ void TestStore::storeNamedOnTheCommandLineOrInTheConfiguration()
     QCOMPARE(storeUrlFrom({u"permo8"_s, u"--store"_s, u"/tmp/a.db"_s}, config), u"/tmp/a.db"_s);
     QCOMPARE(storeUrlFrom({u"permo8"_s, u"--store=/tmp/b.db"_s}, config), u"/tmp/b.db"_s);
     QCOMPARE(storeUrlFrom({u"permo8"_s}, dir.filePath(u"none.conf"_s)), QString());
-}
-
-void TestStore::classLists_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("children"); // "number:name"
-    QTest::addColumn<int>("problems");
-    QTest::newRow("utf-8, spaces and tabs")
-        << u"1 あおき　はな\n2\tいとう　けん\r\n\n# メモ\n"_s.toUtf8() << QStringList{u"1:あおき　はな"_s, u"2:いとう　けん"_s} << 0;
-    QTest::newRow("byte-order mark, commas, full-width")
-        << (QByteArray("\xEF\xBB\xBF") + u"１２，うえだ\n3,Ｅｍｍａ\n"_s.toUtf8())
-        << QStringList{u"12:うえだ"_s, u"3:Ｅｍｍａ"_s} << 0;
-    // "1 あい" in code page 932.
-    QTest::newRow("code page 932") << QByteArray("1 \x82\xa0\x82\xa2\n") << QStringList{u"1:あい"_s} << 0;
-    QTest::newRow("no number, empty name")
-        << u"なまえだけ\n4\n"_s.toUtf8() << QStringList{u"4:"_s} << 1;
-}
-
-void TestStore::classLists()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, children);
-    QFETCH(int, problems);
-    QStringList found;
-    QStringList reported;
-    for (const Child &c : parseClassList(bytes, u"3-1"_s, &reported)) {
-        QCOMPARE(c.klass, u"3-1"_s);
-        found << u"%1:%2"_s.arg(c.number).arg(c.name);
-    }
-    QCOMPARE(found, children);
-    QCOMPARE(reported.size(), problems);
 }
 
 void TestStore::namesOfEveryKindGoInAndComeBackAsTheyWere()

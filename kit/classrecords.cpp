@@ -218,6 +218,11 @@ public:
     void add(NameButton *button) { m_buttons << button; }
     const Arrangement &arrangement() const { return m_arrangement; }
 
+    // Arranges the buttons for the viewport as it stands. A page made while
+    // the picker is already up (the class list arrived late) may get no
+    // resize of its own once its viewport has its final size.
+    void arrangeToViewport() { arrange(m_scroll->viewport()->width(), m_scroll->viewport()->height()); }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
@@ -572,6 +577,10 @@ void NamePicker::showClass(const QString &klass)
         grid->add(b);
     }
     scroll->setWidget(grid);
+    grid->arrangeToViewport();
+    // Once the page's layout has settled (it may have been made while the
+    // picker was showing).
+    QTimer::singleShot(0, grid, [grid] { grid->arrangeToViewport(); });
     if (m_classPage) {
         QPushButton *back = bigButton(u"クラスを　えらびなおす"_s, m_childPage);
         back->setObjectName(u"backToClasses"_s);

@@ -270,16 +270,19 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<QList<Child>>("children");
         QTest::addColumn<bool>("scrolls");
+        QTest::addColumn<bool>("later"); // the store answers after the picker opened
         QList<Child> few{{u"1-1"_s, 1, u"あべ　ゆい"_s}, {u"1-1"_s, 2, u"Li"_s}, {u"1-1"_s, 3, u"小林　蓮"_s, u"こばやし　れん"_s}};
         QList<Child> huge;
         for (int n = 1; n <= 120; ++n)
             huge.append({u"9-9"_s, n, u"ささきはら　しょうたろう"_s});
         for (int screen : {0, 1}) {
             const char *at = screen ? "1366" : "1024";
-            QTest::addRow("%s: 40 names in hiragana", at) << screen << longHiraganaNames() << false;
-            QTest::addRow("%s: 40 names in kanji with readings", at) << screen << longKanjiNamesWithReadings() << false;
-            QTest::addRow("%s: 3 names", at) << screen << few << false;
-            QTest::addRow("%s: 120 names", at) << screen << huge << true;
+            QTest::addRow("%s: 40 names in hiragana", at) << screen << longHiraganaNames() << false << false;
+            QTest::addRow("%s: 40 names in kanji with readings", at)
+                << screen << longKanjiNamesWithReadings() << false << false;
+            QTest::addRow("%s: 3 names", at) << screen << few << false << false;
+            QTest::addRow("%s: 120 names", at) << screen << huge << true << false;
+            QTest::addRow("%s: 40 names, the list arriving late", at) << screen << longHiraganaNames() << false << true;
         }
     }
     void everyNameIsWholeOnThePicker()
@@ -287,15 +290,21 @@ private slots:
         QFETCH(int, screen);
         QFETCH(QList<Child>, children);
         QFETCH(bool, scrolls);
+        QFETCH(bool, later);
         QScreen *on = QGuiApplication::screens().at(screen);
         QWidget window;
         window.setScreen(on);
         window.setGeometry(QRect(on->geometry().topLeft() + QPoint(20, 40), QSize(300, 200)));
         window.show();
-        kit::NamePicker picker(children, &window);
+        kit::NamePicker picker(later ? QList<Child>() : children, &window);
+        picker.setWaiting(later);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QTest::qWait(50);
+        if (later) {
+            picker.setChildren(children);
+            QTest::qWait(50);
+        }
         QVERIFY2(on->availableGeometry().contains(picker.frameGeometry()),
                  qPrintable(u"%1,%2 %3×%4"_s.arg(picker.frameGeometry().x()).arg(picker.frameGeometry().y())
                                 .arg(picker.frameGeometry().width()).arg(picker.frameGeometry().height())));

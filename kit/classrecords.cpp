@@ -34,20 +34,7 @@ namespace records {
 
 bool withoutNameAllowed(const QString &configFile)
 {
-    QFile config(configFile);
-    if (configFile.isEmpty() || !config.open(QIODevice::ReadOnly))
-        return false;
-    // A configuration file is a few lines; more is not one.
-    const QString text = QString::fromUtf8(config.read(64 * 1024));
-    for (const QString &raw : text.split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(u'#'))
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && line.left(eq).trimmed() == "without_name"_L1)
-            return line.mid(eq + 1).trimmed().compare("yes"_L1, Qt::CaseInsensitive) == 0;
-    }
-    return false;
+    return configValue(configFile, u"without_name"_s).compare("yes"_L1, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace records

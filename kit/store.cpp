@@ -31,8 +31,13 @@ QString storeUrlFrom(const QStringList &arguments, const QString &configFile)
         if (a.startsWith("--store="_L1))
             return a.mid(8).trimmed();
     }
+    return configValue(configFile, u"store"_s);
+}
+
+QString configValue(const QString &configFile, const QString &key)
+{
     QFile config(configFile);
-    if (!config.open(QIODevice::ReadOnly))
+    if (configFile.isEmpty() || !config.open(QIODevice::ReadOnly))
         return {};
     // A configuration file is a few lines; more is not one.
     const QString text = QString::fromUtf8(config.read(64 * 1024));
@@ -41,7 +46,7 @@ QString storeUrlFrom(const QStringList &arguments, const QString &configFile)
         if (line.startsWith(u'#'))
             continue;
         const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && line.left(eq).trimmed() == "store"_L1)
+        if (eq > 0 && line.left(eq).trimmed() == key)
             return line.mid(eq + 1).trimmed();
     }
     return {};

@@ -25,6 +25,9 @@ inline constexpr int kSchemaVersion = schema::kVersion;
 // The store named by "--store URL" or "--store=URL" among the arguments, else
 // by the configuration file, else empty (records off).
 QString storeUrlFrom(const QStringList &arguments, const QString &configFile = kSystemConfig);
+// The value of the first line "key=value" of a configuration file (blanks
+// around both dropped, # lines skipped); empty without one.
+QString configValue(const QString &configFile, const QString &key);
 
 // A store URL taken apart: a file path (SQLite) or
 // postgresql://user:password@host:port/database?host=/socket/folder&...

@@ -161,9 +161,10 @@ apt_install() {
 step "the package, installed with apt"
 export DEBIAN_FRONTEND=noninteractive
 # What the README's commands use (sudo) and what this test drives and looks
-# with: a virtual screen, keys and clicks, a sound server for the drill, sqlite3.
+# with: a virtual screen, keys and clicks, a sound server for the drill, sqlite3,
+# python3 (its zipfile reads the teacher's workbook).
 missing=()
-for p in sudo xvfb xdotool pulseaudio sqlite3 imagemagick; do
+for p in sudo xvfb xdotool pulseaudio sqlite3 imagemagick python3; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then

@@ -2,7 +2,7 @@
 // and reading a 100-problem file in the file-driven drill. Every iteration
 // draws on from where the last one stopped, as a child starting set after set
 // does, so the figure is an average over many different sets.
-#include "kit/random.h"
+#include "kit/base/random.h"
 #include "permo1/yomikomi.h"
 #include "permo3/bunsu.h"
 #include "permo4/tani.h"

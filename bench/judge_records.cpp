@@ -5,9 +5,9 @@
 // As in bench_judge_<program>, the Qt Test figure is the whole cycle and the
 // FIGURE lines give the Enter key-down alone (median, 99th percentile, worst);
 // at the end every judgement must be in the store.
-#include "kit/drillrecords.h"
-#include "kit/recorder.h"
-#include "kit/startup.h"
+#include "kit/records/drillrecords.h"
+#include "kit/records/recorder.h"
+#include "kit/app/startup.h"
 #include "permo8driver.h"
 
 #include <QApplication>

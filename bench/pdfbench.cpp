@@ -1,6 +1,6 @@
 #include "windowbench.h"
 
-#include "kit/canvas.h"
+#include "kit/dialogs/canvas.h"
 
 #include <QElapsedTimer>
 #include <QFile>

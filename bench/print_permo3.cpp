@@ -1,7 +1,7 @@
 // A class set of the fraction drill into a PDF file through the real printer
 // back end: 100 problems for 40 children, page by page (each page of ten
 // problems once per child, then once with the answers).
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "permo3/per4a.h"
 #include "windowbench.h"
 

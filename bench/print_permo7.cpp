@@ -1,7 +1,7 @@
 // A class set of the three-integer drill into a PDF file through the real
 // printer back end: 100 problems for 40 children, copy by copy (five pages a
 // child), then the five answer pages.
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "permo7/per7a.h"
 #include "windowbench.h"
 

@@ -1,6 +1,6 @@
 #include "windowbench.h"
 
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

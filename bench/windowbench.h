@@ -4,7 +4,7 @@
 // recorded instead of played) and a driver for that window knows where its
 // answer goes and how a set starts again. The judging benchmark and the shape
 // report are the same for every window; only the driver differs.
-#include "kit/feedback.h"
+#include "kit/media/feedback.h"
 #include "testsupport.h"
 
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // Fuzz target for the class-list reader of the class records
-// (kit/roster.h, parseRoster): any bytes as a class list file.
+// (kit/records/roster.h, parseRoster): any bytes as a class list file.
 //
 // Every child read has an attendance number within range and met once, a
 // name of one line without surrounding blanks and neither name nor reading
@@ -8,7 +8,7 @@
 // refused lines come in order; a list refused as a whole has no children; and
 // reading the same bytes again gives the same list.
 #include "expect.h"
-#include "kit/roster.h"
+#include "kit/records/roster.h"
 
 #include <QByteArray>
 #include <QSet>

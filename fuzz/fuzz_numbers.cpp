@@ -1,5 +1,5 @@
 // Fuzz target for the number routines of the answer and problem boxes
-// (kit/numbers.h) and for the decimals the unit-conversion and ratio drills
+// (kit/base/numbers.h) and for the decimals the unit-conversion and ratio drills
 // write and read through them.
 //
 // The whole input is one text (as UTF-8, and as UTF-16 when its length is
@@ -9,8 +9,8 @@
 // strtod and printf, or whole-number arithmetic. A broken property prints what
 // broke and traps, so libFuzzer keeps the input.
 #include "expect.h"
-#include "kit/error.h"
-#include "kit/numbers.h"
+#include "kit/base/error.h"
+#include "kit/base/numbers.h"
 #include "permo4/tani.h"
 #include "permo5/wariai.h"
 

@@ -10,8 +10,8 @@
 // prints what broke and traps, so libFuzzer keeps the input. Memory is bounded
 // by running with -rss_limit_mb / -malloc_limit_mb.
 #include "expect.h"
-#include "kit/error.h"
-#include "kit/numbers.h"
+#include "kit/base/error.h"
+#include "kit/base/numbers.h"
 #include "permo1/yomikomi.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "permo-kiroku/headless.h"
 
-#include "kit/roster.h"
+#include "kit/records/roster.h"
 #include "permo-kiroku/csv.h"
 #include "permo-kiroku/kiroku.h"
 #include "permo-kiroku/login.h"

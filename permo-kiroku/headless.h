@@ -6,7 +6,7 @@
 //   permo-kiroku [--store URL] --export-xlsx FILE [--from YYYY-MM-DD] [--to YYYY-MM-DD]
 // The store is the one named by --store, else by /etc/permo/records.conf; on
 // a server named there (the drills' role), the teacher's login name is used.
-#include "kit/store.h"
+#include "kit/records/store.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "permo-kiroku/kiroku.h"
 
-#include "kit/drillrecords.h"
+#include "kit/records/drillrecords.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

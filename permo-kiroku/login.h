@@ -3,7 +3,7 @@
 // a login failed (in the teacher's words, the driver's own text kept apart for
 // the administrator), and the server and name remembered from the last login
 // that worked. No widgets here: the commands without a window use it too.
-#include "kit/store.h"
+#include "kit/records/store.h"
 
 #include <QString>
 

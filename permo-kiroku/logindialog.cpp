@@ -1,7 +1,7 @@
 #include "permo-kiroku/logindialog.h"
 
-#include "kit/controls.h"
-#include "kit/dialogs.h"
+#include "kit/controls/controls.h"
+#include "kit/dialogs/dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

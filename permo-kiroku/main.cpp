@@ -1,7 +1,7 @@
 // The teacher's view of the class records, and its commands without a window.
-#include "kit/controls.h"
-#include "kit/startup.h"
-#include "kit/store.h"
+#include "kit/controls/controls.h"
+#include "kit/app/startup.h"
+#include "kit/records/store.h"
 #include "permo-kiroku/headless.h"
 #include "permo-kiroku/window.h"
 

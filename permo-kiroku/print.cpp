@@ -1,7 +1,7 @@
 #include "permo-kiroku/print.h"
 
-#include "kit/canvas.h"
-#include "kit/dialogs.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/dialogs/dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // glance (a heading with the class and the days, then one line a child, its
 // drills side by side), and one child's report on one page for a talk with
 // the parents.
-#include "kit/insatu.h"
+#include "kit/print/insatu.h"
 #include "permo-kiroku/kiroku.h"
 
 #include <QDate>

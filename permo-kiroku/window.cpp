@@ -1,7 +1,7 @@
 #include "permo-kiroku/window.h"
 
-#include "kit/controls.h"
-#include "kit/dialogs.h"
+#include "kit/controls/controls.h"
+#include "kit/dialogs/dialogs.h"
 #include "permo-kiroku/csv.h"
 #include "permo-kiroku/headless.h"
 #include "permo-kiroku/login.h"

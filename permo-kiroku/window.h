@@ -2,7 +2,7 @@
 // The teacher's window on the class records: a class at a glance (child by
 // drill), one child's scores over time, and the problems most often missed,
 // over a range of days; the class summary goes to a CSV file or to paper.
-#include "kit/store.h"
+#include "kit/records/store.h"
 #include "permo-kiroku/kiroku.h"
 #include "permo-kiroku/logindialog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// One spool line checked against the store's tables (kit/schema.h) before the
+// One spool line checked against the store's tables (kit/records/schema.h) before the
 // store sees it.
-#include "kit/schema.h"
+#include "kit/records/schema.h"
 
 #include <cstdint>
 #include <optional>

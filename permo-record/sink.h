@@ -54,7 +54,7 @@ public:
 };
 
 // The store at `path`, made (the file, never its folder) and brought to
-// kit/schema.h's version when it is older; refused when newer or not a database.
+// kit/records/schema.h's version when it is older; refused when newer or not a database.
 // What a store says that takes writers of revision `oldestWriter` and later
 // only (its schema_version.version is above this writer's revision).
 inline std::string tooOld(long long oldestWriter)

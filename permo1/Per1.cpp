@@ -1,11 +1,11 @@
 #include "permo1/Per1.h"
 
-#include "kit/canvas.h"
-#include "kit/controls.h"
-#include "kit/dialogs.h"
-#include "kit/help.h"
-#include "kit/insatu.h"
-#include "kit/numbers.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/controls/controls.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/media/help.h"
+#include "kit/print/insatu.h"
+#include "kit/base/numbers.h"
 #include "permo1/hantei.h"
 
 #include <QFileInfo>

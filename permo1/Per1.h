@@ -2,12 +2,12 @@
 // The file-driven drill's main window: choose a teacher's problem file, answer
 // its problems one at a time, see the right answers counted and the score,
 // print sheets of the file for the class.
-#include "kit/controls.h"
-#include "kit/feedback.h"
-#include "kit/keypad.h"
-#include "kit/keys.h"
-#include "kit/picture.h"
-#include "kit/sound.h"
+#include "kit/controls/controls.h"
+#include "kit/media/feedback.h"
+#include "kit/controls/keypad.h"
+#include "kit/controls/keys.h"
+#include "kit/media/picture.h"
+#include "kit/media/sound.h"
 #include "permo1/yomikomi.h"
 
 #include <QFrame>

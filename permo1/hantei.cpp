@@ -1,6 +1,6 @@
 #include "permo1/hantei.h"
 
-#include "kit/numbers.h"
+#include "kit/base/numbers.h"
 
 namespace permo1 {
 

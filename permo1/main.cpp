@@ -1,7 +1,7 @@
 // The file-driven drill: problems from a teacher's text file.
-#include "kit/perA7.h"
-#include "kit/classrecords.h"
-#include "kit/startup.h"
+#include "kit/controls/perA7.h"
+#include "kit/app/classrecords.h"
+#include "kit/app/startup.h"
 #include "permo1/Per1.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "permo1/yomikomi.h"
 
-#include "kit/error.h"
-#include "kit/numbers.h"
-#include "kit/text.h"
+#include "kit/base/error.h"
+#include "kit/base/numbers.h"
+#include "kit/base/text.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The fraction drill.
-#include "kit/perA7.h"
-#include "kit/classrecords.h"
-#include "kit/startup.h"
+#include "kit/controls/perA7.h"
+#include "kit/app/classrecords.h"
+#include "kit/app/startup.h"
 #include "permo3/per4a.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "permo3/per4a.h"
 
-#include "kit/canvas.h"
-#include "kit/dialogs.h"
-#include "kit/help.h"
-#include "kit/numbers.h"
-#include "kit/perA7.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/media/help.h"
+#include "kit/base/numbers.h"
+#include "kit/controls/perA7.h"
 
 #include <QApplication>
 #include <QPalette>

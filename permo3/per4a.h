@@ -4,15 +4,15 @@
 // as a written fraction (whole part, numerator over denominator). Only the
 // answer in lowest terms with the whole part taken out counts as right; the
 // right value in another form is told to be made simpler.
-#include "kit/controls.h"
-#include "kit/drill.h"
-#include "kit/feedback.h"
-#include "kit/insatu.h"
-#include "kit/keypad.h"
-#include "kit/keys.h"
-#include "kit/picture.h"
-#include "kit/random.h"
-#include "kit/sound.h"
+#include "kit/controls/controls.h"
+#include "kit/session/drill.h"
+#include "kit/media/feedback.h"
+#include "kit/print/insatu.h"
+#include "kit/controls/keypad.h"
+#include "kit/controls/keys.h"
+#include "kit/media/picture.h"
+#include "kit/base/random.h"
+#include "kit/media/sound.h"
 #include "permo3/bunsu.h"
 
 #include <QCheckBox>

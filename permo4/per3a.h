@@ -2,14 +2,14 @@
 // The unit-conversion drill's main window: pick a kind, read a quantity such
 // as 1234mm, type its number in the unit asked for, see the rate and the
 // score; print sheets of the kind for the class.
-#include "kit/controls.h"
-#include "kit/drill.h"
-#include "kit/feedback.h"
-#include "kit/keypad.h"
-#include "kit/keys.h"
-#include "kit/picture.h"
-#include "kit/random.h"
-#include "kit/sound.h"
+#include "kit/controls/controls.h"
+#include "kit/session/drill.h"
+#include "kit/media/feedback.h"
+#include "kit/controls/keypad.h"
+#include "kit/controls/keys.h"
+#include "kit/media/picture.h"
+#include "kit/base/random.h"
+#include "kit/media/sound.h"
 #include "permo4/tani.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "permo4/tani.h"
 
-#include "kit/numbers.h"
+#include "kit/base/numbers.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #include "permo5/per5a.h"
 
-#include "kit/canvas.h"
-#include "kit/dialogs.h"
-#include "kit/insatu.h"
-#include "kit/numbers.h"
-#include "kit/perA7.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/print/insatu.h"
+#include "kit/base/numbers.h"
+#include "kit/controls/perA7.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -2,14 +2,14 @@
 // The ratio drill's main window: pick a kind, start, find the missing field of
 // one pair of quantities at a time (or the 割・分・厘 of a ratio), see the rate
 // and the score; print sheets of the first three kinds for a class.
-#include "kit/controls.h"
-#include "kit/drill.h"
-#include "kit/feedback.h"
-#include "kit/keypad.h"
-#include "kit/keys.h"
-#include "kit/picture.h"
-#include "kit/random.h"
-#include "kit/sound.h"
+#include "kit/controls/controls.h"
+#include "kit/session/drill.h"
+#include "kit/media/feedback.h"
+#include "kit/controls/keypad.h"
+#include "kit/controls/keys.h"
+#include "kit/media/picture.h"
+#include "kit/base/random.h"
+#include "kit/media/sound.h"
 #include "permo5/wariai.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "permo5/wariai.h"
 
-#include "kit/numbers.h"
+#include "kit/base/numbers.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "permo7/per7a.h"
 
-#include "kit/canvas.h"
-#include "kit/dialogs.h"
-#include "kit/insatu.h"
-#include "kit/perA7.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/print/insatu.h"
+#include "kit/controls/perA7.h"
 
 using kit::kGothic;
 using kit::kGreen;

@@ -1,13 +1,13 @@
 #pragma once
 // The three-integer drill's main window: pick a kind, start, answer one
 // expression at a time, see the rate and the score.
-#include "kit/controls.h"
-#include "kit/feedback.h"
-#include "kit/keypad.h"
-#include "kit/keys.h"
-#include "kit/picture.h"
-#include "kit/random.h"
-#include "kit/sound.h"
+#include "kit/controls/controls.h"
+#include "kit/media/feedback.h"
+#include "kit/controls/keypad.h"
+#include "kit/controls/keys.h"
+#include "kit/media/picture.h"
+#include "kit/base/random.h"
+#include "kit/media/sound.h"
 #include "permo7/siki.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "permo7/siki.h"
 
-#include "kit/numbers.h"
+#include "kit/base/numbers.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "permo8/Unit1.h"
 
-#include "kit/dialogs.h"
-#include "kit/keys.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/controls/keys.h"
 
 #include <QApplication>
 

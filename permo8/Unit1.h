@@ -1,12 +1,12 @@
 #pragma once
 // The make-ten drill's one window.
-#include "kit/controls.h"
-#include "kit/drill.h"
-#include "kit/feedback.h"
-#include "kit/keypad.h"
-#include "kit/picture.h"
-#include "kit/random.h"
-#include "kit/sound.h"
+#include "kit/controls/controls.h"
+#include "kit/session/drill.h"
+#include "kit/media/feedback.h"
+#include "kit/controls/keypad.h"
+#include "kit/media/picture.h"
+#include "kit/base/random.h"
+#include "kit/media/sound.h"
 #include "permo8/maketen.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The make-ten drill.
-#include "kit/classrecords.h"
-#include "kit/startup.h"
+#include "kit/app/classrecords.h"
+#include "kit/app/startup.h"
 #include "permo8/Unit1.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "permo8/maketen.h"
 
-#include "kit/numbers.h"
+#include "kit/base/numbers.h"
 
 namespace permo8 {
 

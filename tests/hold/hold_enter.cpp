@@ -11,10 +11,10 @@
 // ends the set, must open no dialog through the button that then has the
 // focus. Prints one line of figures and exits non-zero on any extra judgement,
 // or when the server delivered no repeats at all (nothing was shown then).
-#include "kit/classrecords.h"
-#include "kit/perA7.h"
-#include "kit/recorder.h"
-#include "kit/startup.h"
+#include "kit/app/classrecords.h"
+#include "kit/controls/perA7.h"
+#include "kit/records/recorder.h"
+#include "kit/app/startup.h"
 #include "testsupport.h"
 #include HOLD_HEADER
 

@@ -3,7 +3,7 @@
 // with four children on its list and one only in its records, a child of
 // 3-2, and sets and answers at known times and scores. The tests run in
 // Tokyo time (UTC+9), so that a local day and a UTC day differ.
-#include "kit/store.h"
+#include "kit/records/store.h"
 #include "permo-kiroku/kiroku.h"
 
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 // Always the same store (a fixed seed).
 //
 //   make_term_store FILE
-#include "kit/drillrecords.h"
-#include "kit/store.h"
+#include "kit/records/drillrecords.h"
+#include "kit/records/store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -6,8 +6,8 @@
 // a role without the rights, and remembers the name but never the password.
 // No password is ever in a message.
 #include "fixture.h"
-#include "kit/dialogs.h"
-#include "kit/startup.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/app/startup.h"
 #include "permo-kiroku/logindialog.h"
 #include "permo-kiroku/window.h"
 #include "testsupport.h"

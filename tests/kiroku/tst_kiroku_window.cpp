@@ -4,9 +4,9 @@
 // no store.
 #include "csvread.h"
 #include "fixture.h"
-#include "kit/canvas.h"
-#include "kit/controls.h"
-#include "kit/startup.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/controls/controls.h"
+#include "kit/app/startup.h"
 #include "permo-kiroku/print.h"
 #include "permo-kiroku/window.h"
 #include "testsupport.h"

@@ -5,7 +5,7 @@
 // scores are numbers, times date cells; the heading row is frozen and every
 // column as wide as its longest text. A failed export leaves no file.
 #include "fixture.h"
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "permo-kiroku/csv.h"
 #include "permo-kiroku/window.h"
 #include "permo-kiroku/xlsx.h"

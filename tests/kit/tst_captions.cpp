@@ -2,9 +2,9 @@
 // geometry: the text of each button, check box, radio item, group title and
 // label fits the room the style leaves it, and stays within what the
 // control's parent shows.
-#include "kit/controls.h"
-#include "kit/keypad.h"
-#include "kit/startup.h"
+#include "kit/controls/controls.h"
+#include "kit/controls/keypad.h"
+#include "kit/app/startup.h"
 #include "permo1/Per1.h"
 #include "permo3/per4a.h"
 #include "permo4/per3a.h"

@@ -1,10 +1,10 @@
 // Class records in a drill window: off by default; on, the name picker, the
 // name panel and the answers of the child who picked their name. The screens
 // are those of school laptops: 1024×768 and, beside it, 1366×768.
-#include "kit/classrecords.h"
-#include "kit/drillrecords.h"
-#include "kit/recorder.h"
-#include "kit/startup.h"
+#include "kit/app/classrecords.h"
+#include "kit/records/drillrecords.h"
+#include "kit/records/recorder.h"
+#include "kit/app/startup.h"
 #include "permo8/Unit1.h"
 #include "testsupport.h"
 

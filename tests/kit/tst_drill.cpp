@@ -1,8 +1,8 @@
 // The drill session without a window: the first-try rule, the rate, the order
 // of a judgement's feedback and the state of the set, through a front end that
 // writes down what it is asked to show.
-#include "kit/drill.h"
-#include "kit/error.h"
+#include "kit/session/drill.h"
+#include "kit/base/error.h"
 #include "permo1/hantei.h"
 #include "permo3/bunsu.h"
 #include "permo4/tani.h"

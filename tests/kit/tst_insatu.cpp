@@ -2,13 +2,13 @@
 // which order, where the name box and "なまえ" stand, what the frame asks and
 // what it puts back, a failing printer, and one request printed into a real
 // PDF file and read back.
-#include "kit/canvas.h"
-#include "kit/error.h"
-#include "kit/insatu.h"
-#include "kit/perA7.h"
-#include "kit/random.h"
-#include "kit/startup.h"
-#include "kit/value1.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/base/error.h"
+#include "kit/print/insatu.h"
+#include "kit/controls/perA7.h"
+#include "kit/base/random.h"
+#include "kit/app/startup.h"
+#include "kit/controls/value1.h"
 #include "testsupport.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 // The drill kit's window pieces: the keypad, key handlers and the Enter gate,
 // the error guard, pictures, the sound player and the feedback order.
-#include "kit/controls.h"
-#include "kit/dialogs.h"
-#include "kit/error.h"
-#include "kit/feedback.h"
-#include "kit/keypad.h"
-#include "kit/keys.h"
-#include "kit/random.h"
-#include "kit/startup.h"
+#include "kit/controls/controls.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/base/error.h"
+#include "kit/media/feedback.h"
+#include "kit/controls/keypad.h"
+#include "kit/controls/keys.h"
+#include "kit/base/random.h"
+#include "kit/app/startup.h"
 #include "testsupport.h"
 
 #include <QApplication>

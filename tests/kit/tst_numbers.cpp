@@ -1,8 +1,8 @@
 // Tests of the number routines shared by the drills: reading answers
 // (seisuyomu, yomu), the raising conversion (strToInt) and writing numbers into
 // fixed-width boxes (mojika, zerokesi).
-#include "kit/error.h"
-#include "kit/numbers.h"
+#include "kit/base/error.h"
+#include "kit/base/numbers.h"
 
 #include <QScopeGuard>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The number-entry dialog, typed into as a child or a teacher would: the
 // keyboard and its own keypad, Enter to accept, the close box to give up.
-#include "kit/perA7.h"
-#include "kit/dialogs.h"
-#include "kit/startup.h"
-#include "kit/value1.h"
+#include "kit/controls/perA7.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/app/startup.h"
+#include "kit/controls/value1.h"
 #include "testsupport.h"
 
 #include <QApplication>

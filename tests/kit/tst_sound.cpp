@@ -5,10 +5,10 @@
 // without a sound server is told about once, the drill goes on in silence, and
 // a server that comes back, even after a long while, is used again; a server
 // that hangs never holds up the program.
-#include "kit/dialogs.h"
-#include "kit/error.h"
-#include "kit/feedback.h"
-#include "kit/sound.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/base/error.h"
+#include "kit/media/feedback.h"
+#include "kit/media/sound.h"
 #include "testsupport.h"
 
 #include <QDir>

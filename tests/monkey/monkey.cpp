@@ -1,12 +1,12 @@
 #include "monkey.h"
 
-#include "kit/dialogs.h"
-#include "kit/error.h"
-#include "kit/feedback.h"
-#include "kit/help.h"
-#include "kit/perA7.h"
-#include "kit/sound.h"
-#include "kit/value1.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/base/error.h"
+#include "kit/media/feedback.h"
+#include "kit/media/help.h"
+#include "kit/controls/perA7.h"
+#include "kit/media/sound.h"
+#include "kit/controls/value1.h"
 #include "testsupport.h"
 
 #include <QApplication>

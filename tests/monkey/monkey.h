@@ -5,9 +5,9 @@
 //   MONKEY_SEED=<n>    the seed (default: taken from the clock)
 //   MONKEY_EVENTS=<n>  events per window (default: the program's own figure)
 //   MONKEY_TRACE=1     print every event as it is sent (to find a crash)
-#include "kit/controls.h"
-#include "kit/drill.h"
-#include "kit/keypad.h"
+#include "kit/controls/controls.h"
+#include "kit/session/drill.h"
+#include "kit/controls/keypad.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

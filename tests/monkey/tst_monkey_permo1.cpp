@@ -1,5 +1,5 @@
 // Random use of the file-driven drill window, with problem files good and bad.
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "monkey.h"
 #include "permo1/Per1.h"
 

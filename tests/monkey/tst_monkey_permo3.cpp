@@ -1,5 +1,5 @@
 // Random use of the fraction drill window.
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "monkey.h"
 #include "permo3/per4a.h"
 

@@ -1,5 +1,5 @@
 // Random use of the unit-conversion drill window.
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "monkey.h"
 #include "permo4/per3a.h"
 

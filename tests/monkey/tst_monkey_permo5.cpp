@@ -1,5 +1,5 @@
 // Random use of the ratio drill window.
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "monkey.h"
 #include "permo5/per5a.h"
 

@@ -1,5 +1,5 @@
 // Random use of the three-integer drill window.
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "monkey.h"
 #include "permo7/per7a.h"
 

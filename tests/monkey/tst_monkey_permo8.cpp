@@ -1,5 +1,5 @@
 // Random use of the make-ten window.
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "monkey.h"
 #include "permo8/Unit1.h"
 

@@ -5,8 +5,8 @@
 #include DRILL_WINDOW_HEADER
 #include "testsupport.h"
 
-#include "kit/keypad.h"
-#include "kit/picture.h"
+#include "kit/controls/keypad.h"
+#include "kit/media/picture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,11 +1,11 @@
 // The file-driven drill through its window: choosing and loading a problem
 // file, judging with the Enter gate, show-answer and next, the score, starting
 // again, help, and printing sheets of the loaded file.
-#include "kit/help.h"
-#include "kit/insatu.h"
-#include "kit/perA7.h"
-#include "kit/startup.h"
-#include "kit/value1.h"
+#include "kit/media/help.h"
+#include "kit/print/insatu.h"
+#include "kit/controls/perA7.h"
+#include "kit/app/startup.h"
+#include "kit/controls/value1.h"
 #include "permo1/Per1.h"
 #include "testsupport.h"
 

@@ -4,8 +4,8 @@
 // for byte by the test, so the bytes under test are visible here; the line and
 // encoding cases are also fed to the device reader one byte at a time. Last,
 // how a typed answer is judged against a file's answer line (hantei).
-#include "kit/error.h"
-#include "kit/numbers.h"
+#include "kit/base/error.h"
+#include "kit/base/numbers.h"
 #include "permo1/hantei.h"
 #include "permo1/yomikomi.h"
 

@@ -2,13 +2,13 @@
 // and judged right, wrong or "can be simpler"; the keys that move between the
 // boxes and the Enter gate; the counters, the rate and the end of a set;
 // showing the answer; the problem count; help; and the printed sheets.
-#include "kit/canvas.h"
-#include "kit/error.h"
-#include "kit/help.h"
-#include "kit/insatu.h"
-#include "kit/perA7.h"
-#include "kit/startup.h"
-#include "kit/value1.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/base/error.h"
+#include "kit/media/help.h"
+#include "kit/print/insatu.h"
+#include "kit/controls/perA7.h"
+#include "kit/app/startup.h"
+#include "kit/controls/value1.h"
 #include "permo3/per4a.h"
 #include "testsupport.h"
 

@@ -1,10 +1,10 @@
 // The unit-conversion drill driven through its window: the kinds, typed and
 // keypad answers, the Enter gate, showing the answer, the score, the count and
 // integer-only check boxes, and the sheets printed page by page.
-#include "kit/error.h"
-#include "kit/insatu.h"
-#include "kit/startup.h"
-#include "kit/value1.h"
+#include "kit/base/error.h"
+#include "kit/print/insatu.h"
+#include "kit/app/startup.h"
+#include "kit/controls/value1.h"
 #include "permo4/per3a.h"
 #include "testsupport.h"
 

@@ -3,8 +3,8 @@
 // way of typing the right number. The records are read back from their texts
 // with decimal arithmetic of the test's own, so a generator whose number and
 // answer disagree fails even where its own doubles agree.
-#include "kit/numbers.h"
-#include "kit/random.h"
+#include "kit/base/numbers.h"
+#include "kit/base/random.h"
 #include "permo4/tani.h"
 
 #include <QTest>

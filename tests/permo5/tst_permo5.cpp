@@ -1,11 +1,11 @@
 // The ratio drill driven through its window: what each kind shows, judging
 // typed answers and the 歩合 boxes, the Enter gate, showing the answer, the
 // rate and the score, the count check box, and the printed sheets.
-#include "kit/error.h"
-#include "kit/insatu.h"
-#include "kit/perA7.h"
-#include "kit/startup.h"
-#include "kit/value1.h"
+#include "kit/base/error.h"
+#include "kit/print/insatu.h"
+#include "kit/controls/perA7.h"
+#include "kit/app/startup.h"
+#include "kit/controls/value1.h"
 #include "permo5/per5a.h"
 #include "testsupport.h"
 

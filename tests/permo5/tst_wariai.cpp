@@ -1,8 +1,8 @@
 // The ratio drill's problem table: its rows, the asked field of each kind, the
 // 歩合 digits and the exact decimal texts; and the judging of typed answers,
 // in one box and in the three 歩合 boxes.
-#include "kit/numbers.h"
-#include "kit/random.h"
+#include "kit/base/numbers.h"
+#include "kit/base/random.h"
 #include "permo5/wariai.h"
 
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 // The three-integer drill driven through its window: typed and keypad answers,
 // the Enter gate, the buttons, the count check box with the number-entry
 // dialog, the rate texts and the score.
-#include "kit/insatu.h"
-#include "kit/perA7.h"
-#include "kit/startup.h"
-#include "kit/value1.h"
+#include "kit/print/insatu.h"
+#include "kit/controls/perA7.h"
+#include "kit/app/startup.h"
+#include "kit/controls/value1.h"
 #include "permo7/per7a.h"
 #include "testsupport.h"
 

@@ -1,7 +1,7 @@
 // Tests of the make-ten drill's judging (hantei): which typed texts are
 // judged right or wrong against the answer, and which raise the conversion
 // error instead, with the text of that error.
-#include "kit/error.h"
+#include "kit/base/error.h"
 #include "permo8/maketen.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // The make-ten drill driven through its window: keys typed into the answer
 // boxes, the on-screen keypad, the kind choice and the buttons.
 #include "permo8/Unit1.h"
-#include "kit/startup.h"
+#include "kit/app/startup.h"
 #include "testsupport.h"
 
 #include <QApplication>

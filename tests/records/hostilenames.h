@@ -2,7 +2,7 @@
 // A class list that a store must keep as it is: quotes, semicolons, SQL
 // written as a name, an empty name, a very long one, names in many scripts,
 // emoji, combining marks and characters with a meaning in patterns.
-#include "kit/store.h"
+#include "kit/records/store.h"
 
 #include <QList>
 #include <QString>

@@ -30,7 +30,7 @@
 // after the Recorder is gone "closed in <ms> ms".
 // Exit code 0 when everything was delivered, 3 when not within --wait-ms,
 // 2 for bad arguments.
-#include "kit/recorder.h"
+#include "kit/records/recorder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "recordstest.h"
 
-#include "kit/store.h"
+#include "kit/records/store.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -11,7 +11,7 @@
 // once, and no add() may keep the drill waiting.
 #include "recordstest.h"
 
-#include "kit/store.h"
+#include "kit/records/store.h"
 
 #include <QDir>
 #include <QElapsedTimer>

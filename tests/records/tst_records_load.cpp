@@ -8,7 +8,7 @@
 // the last one stored is printed as a FIGURE line.
 #include "recordstest.h"
 
-#include "kit/store.h"
+#include "kit/records/store.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 // the end every record is in the store exactly once.
 #include "recordstest.h"
 
-#include "kit/store.h"
+#include "kit/records/store.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // and nothing more, and the schema's versions are kept apart. A store URL's
 // connection options stay values, no message shows its password, and texts
 // with NUL characters are stored without them.
-#include "kit/recorder.h"
-#include "kit/store.h"
+#include "kit/records/recorder.h"
+#include "kit/records/store.h"
 #include "hostilenames.h"
 #include "recordstest.h"
 

@@ -3,11 +3,11 @@
 // disk within a second, the window's event loop never stalls, closing the
 // program takes under two seconds, and once the server answers again every
 // judged answer reaches the store exactly once.
-#include "kit/classrecords.h"
-#include "kit/drillrecords.h"
-#include "kit/recorder.h"
-#include "kit/startup.h"
-#include "kit/store.h"
+#include "kit/app/classrecords.h"
+#include "kit/records/drillrecords.h"
+#include "kit/records/recorder.h"
+#include "kit/app/startup.h"
+#include "kit/records/store.h"
 #include "permo8/Unit1.h"
 #include "recordstest.h"
 #include "testsupport.h"

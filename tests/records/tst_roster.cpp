@@ -1,7 +1,7 @@
 // Reading class lists as teachers have them: spreadsheet exports (CSV with a
 // byte-order mark, CR LF and a heading row), plain lists, Shift-JIS, and the
 // lines and files that must be refused, with their line numbers.
-#include "kit/roster.h"
+#include "kit/records/roster.h"
 
 #include <QStringEncoder>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The class record store on SQLite, the spool and its sender, and what a
 // drill session records.
-#include "kit/drill.h"
-#include "kit/drillrecords.h"
-#include "kit/recorder.h"
-#include "kit/store.h"
+#include "kit/session/drill.h"
+#include "kit/records/drillrecords.h"
+#include "kit/records/recorder.h"
+#include "kit/records/store.h"
 #include "hostilenames.h"
 
 #include <QDir>

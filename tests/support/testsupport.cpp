@@ -1,8 +1,8 @@
 #include "testsupport.h"
 
-#include "kit/error.h"
-#include "kit/perA7.h"
-#include "kit/sound.h"
+#include "kit/base/error.h"
+#include "kit/controls/perA7.h"
+#include "kit/media/sound.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,9 +1,9 @@
 #pragma once
 // Test doubles for the kit's seams: scripted dialogs that record every box,
 // a sound recorder, and a working directory holding the feedback files.
-#include "kit/canvas.h"
-#include "kit/dialogs.h"
-#include "kit/perA7.h"
+#include "kit/dialogs/canvas.h"
+#include "kit/dialogs/dialogs.h"
+#include "kit/controls/perA7.h"
 
 #include <QDir>
 #include <QLineEdit>

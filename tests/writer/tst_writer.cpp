@@ -2,7 +2,7 @@
 // records on its stdin, the store named in PERMO_RECORD_STORE, on a real
 // SQLite file and on the PostgreSQL cluster CTest starts (PERMO_PG_SOCKET).
 // As root, also installed setgid and run by an unprivileged account.
-#include "kit/schema.h"
+#include "kit/records/schema.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -90,7 +90,7 @@ public:
     virtual bool postgres() const = 0;
     QString url; // what the writer is given
 
-    // The tables of kit/schema.h up to `version`, as the teacher's view makes them.
+    // The tables of kit/records/schema.h up to `version`, as the teacher's view makes them.
     QString makeSchema(int version)
     {
         for (int v = 1; v <= version; ++v) {

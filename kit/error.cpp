@@ -1,7 +1,0 @@
-#include "kit/error.h"
-
-namespace kit {
-
-Error::Error(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
-
-} // namespace kit

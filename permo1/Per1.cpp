@@ -114,9 +114,6 @@ TForm1::TForm1(QWidget *parent)
 
 void TForm1::FormCreate()
 {
-    // No file read yet: no set, and the current problem counts as missed
-    // until a set starts.
-    session.reset(kit::Drill::State::NotStarted, {.ayamarif = true});
     Edit6->setText(QStringLiteral("もんだいをえらんでね"));
     Button2->setText(kShowCaption);
     frontEnd.startBlankThenMascot(81, 81);
@@ -150,7 +147,7 @@ void TForm1::startSet(bool fileRead, bool mascot)
     } else {
         // Before any file, starting again shows the empty table and sets the
         // counters, but no set runs: Enter and the answer button stay idle.
-        session.reset(kit::Drill::State::NotStarted, {.mondaimax = count, .mondaibango = 1});
+        session.awaitStart(count);
     }
     Edit3->setText(QString::number(session.mondaibango()));
     Edit4->setText(mondai[1].mondaibun);
@@ -189,15 +186,14 @@ void TForm1::Edit5KeyDown(int &key)
     if (key != kit::VK_RETURN || !keyupf.take())
         return;
     // No file read yet, or the set is over.
-    if (session.idle())
+    if (!session.mayJudge())
         return;
     if (permo1::hantei(Edit5->text(), mondai.at(session.mondaibango()).kotaebun)) {
-        session.right(QStringLiteral("せいかいです！"));
-        session.next();
+        const kit::Drill::Step step = session.right(QStringLiteral("せいかいです！"));
         Edit7->setText(QString::number(session.seikaisu()));
         // An answer shown is taken back (the caption is the same otherwise).
         Button2->setText(kShowCaption);
-        if (session.mondaibango() > session.mondaimax()) {
+        if (step == kit::Drill::Step::SetOver) {
             owari();
             Button1->setFocus();
         } else {
@@ -212,8 +208,7 @@ void TForm1::Edit5KeyDown(int &key)
 
 void TForm1::owari()
 {
-    const qint32 score = permo1::score(session.seikaisu(), session.mondaimax());
-    session.finish(score);
+    const qint32 score = session.score();
     Edit4->setText(QString::number(score) + QStringLiteral("てんです。"));
     Edit5->setText(QStringLiteral("おしまいです。"));
     Edit6->setText(QStringLiteral("下のボタンでえらんでね☆"));
@@ -236,18 +231,16 @@ void TForm1::Button2Click()
         Edit5->setText(mondai.at(session.mondaibango()).kotaebun); // as written in the file
         session.loadMascot();
         Edit6->setText(QStringLiteral("こたえをいれてエンター"));
-        if (session.mondaibango() <= session.mondaimax()) {
-            session.showSolution();
-            Button2->setText(kNextCaption);
-        } else {
+        if (session.showSolution() == kit::Drill::Step::SetOver) {
             owari();
             Button1->setFocus();
+        } else {
+            Button2->setText(kNextCaption);
         }
         return;
     }
     // The answer is showing: move on; the skipped problem counts as not right.
-    session.next();
-    if (session.mondaibango() > session.mondaimax()) {
+    if (session.moveOn() == kit::Drill::Step::SetOver) {
         owari(); // the caption stays: a further press ends the set again
         return;
     }

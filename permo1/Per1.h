@@ -73,6 +73,7 @@ private:
     // Reads the file into mondai. False when it was refused (its count is out
     // of range); an unreadable file raises the error box.
     bool yomikomi(const QString &filename);
+    // Shows the score of the set that has just ended.
     void owari();
     // The steps that Button1Click and Button4Click share. A set runs only
     // once a file was read (fileRead): before that, the session is not

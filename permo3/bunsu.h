@@ -4,8 +4,8 @@
 // reducing), with or without whole parts, easy or hard, and its answer in the
 // one form that counts as right: a whole part and a proper fraction in lowest
 // terms.
-#include "kit/drill.h"
-#include "kit/random.h"
+#include "kit/session/drill.h"
+#include "kit/base/random.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -77,28 +77,43 @@ enum class Hantei {
 };
 Hantei hantei(const Mondai &mondai, qint32 w, qint32 d, qint32 n);
 
-// The drill's rules. The rate divides by the number of the problem being
-// tried, so a wrong first try at problem 1 shows 0 and a right one 100. A
-// right answer's neutral flag goes down only once its sound has started, and
-// a wrong one's before its message: after a missing right picture or sound
-// the next key leaves the feedback up, after a missing wrong one it brings
-// the prompt back. A wrong answer marks the miss with the other counters,
-// after its sound, so a missing file does not cost the first try.
-inline const kit::DrillRules kDrillRules{
-    .rightNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
-    .wrongNeutralOff = kit::DrillRules::NeutralOff::BeforeFeedback,
-};
-
-// A set is 100 problems until a count is chosen, and never more.
-inline constexpr qint32 kUsualCount = 100;
-
-// The count from the number-entry dialog, at most the usual count. A dialog
-// closed before any number was ever entered gives 0, taken as it is.
-inline qint32 chosenCount(qint32 kazu) { return qMin(kazu, kUsualCount); }
-
 // The score at the end of a set: the rate over the problems met, the last
 // one included. That is the set's size, unless the count was changed in the
 // middle of the set.
-inline qint32 score(qint32 seikaisu, qint32 mondaibango) { return kit::rate(seikaisu, mondaibango); }
+inline qint32 score(const kit::Counters &c, qint32 done) { return kit::rate(c.seikaisu, done); }
+
+// The drill's rules.
+inline const kit::DrillRules kDrillRules{
+    // The rate divides by the number of the problem being tried, so a wrong
+    // first try at problem 1 shows 0 and a right one 100. A right answer's
+    // neutral flag goes down only once its sound has started, and a wrong
+    // one's before its message: after a missing right picture or sound the
+    // next key leaves the feedback up, after a missing wrong one it brings
+    // the prompt back. A wrong answer marks the miss with the other counters,
+    // after its sound, so a missing file does not cost the first try.
+    .rightNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
+    .wrongNeutralOff = kit::DrillRules::NeutralOff::BeforeFeedback,
+    // A set is 100 problems until a count is chosen, and never more; a dialog
+    // closed before any number was ever entered gives 0, taken as it is. The
+    // count applies from the next judgement; the counters go on.
+    .usualCount = 100,
+    .largestCount = 100,
+    .usualCountAtOnce = true,
+    // An answer typed while the answer is shown is judged (it cannot count).
+    .judgeWhileShown = true,
+    // The answer to the last problem ends the set where it stands; otherwise
+    // the window's display step moves on to a fresh problem.
+    .endCheck = kit::DrillRules::EndCheck::OnLastProblem,
+    // The answer of the last problem ends the set as it is shown; before it,
+    // showing an answer recomputes the rate.
+    .show = kit::DrillRules::Show::EndsOnLast,
+    .rateOnShow = true,
+    .score = score,
+    // Not locked: the drill runs on with the problem on the screen as number
+    // 1 and no right answers, until the next start; the rate box keeps the
+    // score, and an answer on show stays on show.
+    .afterScore = kit::DrillRules::AfterScore::CarryOn,
+    .afterScoreLeaves = {.numberToOne = true, .rightCleared = true, .rateIsScore = true},
+};
 
 } // namespace permo3

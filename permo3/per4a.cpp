@@ -238,10 +238,8 @@ void TForm1::FormCreate()
 {
     // A missing mascot ends the set-up here; the window opens all the same.
     frontEnd.startBlankThenMascot(81, 81);
-    session.reset(kit::Drill::State::NotStarted, {.mondaimax = permo3::kUsualCount});
     session.setNeutral(true);
     keyupf.close();
-    session.setCountChosen(false);
     syurui = 0;
     taibunsu = 0;
     nanido = RadioGroup3->itemIndex();
@@ -298,7 +296,7 @@ void TForm1::Button1Click() { start(); }
 void TForm1::start()
 {
     // sakumon advances to problem 1.
-    session.start(session.mondaimax(), 0);
+    session.startSet(0);
     syurui = RadioGroup1->itemIndex();
     taibunsu = RadioGroup2->itemIndex();
     nanido = RadioGroup3->itemIndex();
@@ -337,7 +335,7 @@ void TForm1::Edit9KeyDown(int &key)
     if (key == kit::VK_RETURN) {
         // Before the first start there is no problem to judge. After the end
         // of a set the drill runs on from the restarted counters.
-        if (!session.started() || !keyupf.take())
+        if (!session.mayJudge() || !keyupf.take())
             return;
         MediaPlayer1->play(kit::kClickSound);
         hantei();
@@ -362,8 +360,7 @@ void TForm1::hantei()
 
     switch (permo3::hantei(mondai, mondai.nyuryokuseisu, mondai.nyuryokubunbo, mondai.nyuryokubunsi)) {
     case permo3::Hantei::Right:
-        session.right(QStringLiteral("せいかいです！！"));
-        if (session.mondaibango() >= session.mondaimax()) {
+        if (session.right(QStringLiteral("せいかいです！！")) == kit::Drill::Step::SetOver) {
             owari();
             return;
         }
@@ -386,23 +383,11 @@ void TForm1::hantei()
 
 void TForm1::owari()
 {
-    const qint32 score = permo3::score(session.seikaisu(), session.mondaibango());
+    const qint32 score = session.score();
     // The rate box shows the final rate too, not the one before the last answer.
     Edit16->setText(QString::number(score));
     setTextColour(Edit11, kRed);
     Edit11->setText(QStringLiteral("おしまいです。") + QString::number(score) + QStringLiteral("点でした。"));
-    // The drill is not locked: it runs on with the problem on the screen as
-    // number 1 and no right answers, until the next start. An answer on show
-    // stays on show, so the answer button's next press moves on.
-    const bool shown = session.solutionShown();
-    kit::Drill::Counters c = session.counters();
-    c.seitoritu = score;
-    c.mondaibango = 1;
-    c.seikaisu = 0;
-    session.reset(kit::Drill::State::Over, c);
-    session.finish(score);
-    if (shown)
-        session.showSolution();
 }
 
 QString TForm1::kindText(qint32 kind, qint32 wholeParts, qint32 level) const
@@ -432,16 +417,16 @@ void TForm1::Button2Click()
         return;
     }
     showFraction(Edit12, Edit13, Edit14, mondai.kotaeseisu, mondai.kotaebunbo, mondai.kotaebunsi, true);
-    session.showSolution(); // a right answer to a shown problem does not count
-    if (session.mondaibango() < session.mondaimax()) {
+    // A right answer to a shown problem does not count; the last one's answer
+    // ends the set.
+    if (session.showSolution() == kit::Drill::Step::SetOver) {
+        owari();
+    } else {
         Button2->setText(QStringLiteral("次の問題"));
         Button2->setToolTip(QStringLiteral("次の問題をやる"));
         session.showMascot();
         Edit11->setText(kPrompt);
-        session.updateRate();
         Edit16->setText(QString::number(session.seitoritu()));
-    } else {
-        owari();
     }
 }
 
@@ -450,18 +435,12 @@ void TForm1::Button3Click() { close(); }
 void TForm1::CheckBox1Click()
 {
     // The count applies from the next judgement; the counters go on.
-    if (!session.countChosen()) {
-        const qint32 kazu = kit::askNumber(1);
-        session.setCount(permo3::chosenCount(kazu));
-        Edit17->setText(QString::number(session.mondaimax()));
-        Edit7->setFocus();
-        session.setCountChosen(true);
-    } else {
-        session.setCount(permo3::kUsualCount);
-        Edit17->setText(QString::number(permo3::kUsualCount));
-        session.setCountChosen(false);
-        Edit7->setFocus();
-    }
+    if (!session.countChosen())
+        session.chooseCount(kit::askNumber(1));
+    else
+        session.unchooseCount();
+    Edit17->setText(QString::number(session.mondaimax()));
+    Edit7->setFocus();
 }
 
 void TForm1::SpeedButton1Click() { kit::showHelp(this, QStringLiteral("permo3.html")); }

@@ -128,8 +128,6 @@ void TForm1::FormCreate()
 {
     frontEnd.startBlankThenMascot(81, 81);
     session.setNeutral(true);
-    session.reset(kit::Drill::State::NotStarted, {.mondaimax = permo4::kUsualCount});
-    session.setCountChosen(false);
     Edit6->setText(QStringLiteral("問題を選んでｽﾀｰﾄﾎﾞﾀﾝ！"));
     Edit1->clear();
     Edit2->clear();
@@ -166,15 +164,13 @@ void TForm1::Button1Click()
 {
     // The counters from 0 (the count as it stands); the display step brings
     // problem 1.
-    session.start(session.mondaimax(), 0);
+    session.startSet(0);
     syurui = RadioGroup1->itemIndex();
     Edit2->clear();
     Button3->setText(QStringLiteral("答を見る"));
     setTextColour(Edit6, kTeal);
     Edit6->setText(kPrompt);
     session.showMascot();
-    if (!session.countChosen())
-        session.setCount(permo4::kUsualCount);
     Edit7->setText(QString::number(session.mondaimax()));
     Edit8->clear();
     sakumon();
@@ -187,12 +183,11 @@ void TForm1::Edit2KeyDown(int &key)
     session.backToNeutral(kPrompt);
     // Before the first start there is no problem to judge and no problem
     // number to divide by.
-    if (key != kit::VK_RETURN || session.mondaibango() < 1 || !keyupf.take())
+    if (key != kit::VK_RETURN || !session.mayJudge() || !keyupf.take())
         return;
 
     if (permo4::seikai(Edit2->text(), mondai.kotaeatai)) {
-        session.right(QStringLiteral("せいかいです！！"));
-        if (session.mondaibango() >= session.mondaimax())
+        if (session.right(QStringLiteral("せいかいです！！")) == kit::Drill::Step::SetOver)
             owari();
         else
             sakumon();
@@ -204,21 +199,11 @@ void TForm1::Edit2KeyDown(int &key)
 
 void TForm1::owari()
 {
-    session.updateRate();
-    const qint32 score = session.seitoritu();
+    const qint32 score = session.score();
     // The rate box agrees with the score, whichever way the last problem went.
     Edit4->setText(QString::number(score));
     setTextColour(Edit6, kRed);
     Edit6->setText(QStringLiteral("おしまいです。%1点です。").arg(score));
-    // Not locked: the last problem stays as it was (missed or not, its answer
-    // shown or not), and answering on carries on from problem 1 with no right
-    // answers.
-    const kit::Drill::State carriesOn = session.state();
-    kit::Drill::Counters c = session.counters();
-    c.mondaibango = 1;
-    c.seikaisu = 0;
-    session.finish(score);
-    session.reset(carriesOn, c);
 }
 
 QString TForm1::kindText() const
@@ -238,23 +223,20 @@ kit::Drill::Shown TForm1::shown() const
 
 void TForm1::Button3Click()
 {
-    if (session.mondaibango() < 1) // nothing to show before the first start
-        return;
     if (!session.solutionShown()) {
+        // A right answer to this problem no longer counts. The last problem's
+        // answer ends the set; the problem stays on the screen as the first
+        // of the next, missed, with the button still offering its answer.
+        const kit::Drill::Step step = session.showSolution();
+        if (step == kit::Drill::Step::Refused) // nothing to show before the first start
+            return;
         Edit8->setText(mondai.kotaemoji);
-        if (session.mondaibango() < session.mondaimax()) {
-            session.showSolution(); // a right answer to this problem no longer counts
+        if (step == kit::Drill::Step::SetOver) {
+            owari();
+        } else {
             Button3->setText(QStringLiteral("次をやる"));
             session.showMascot();
-            session.updateRate();
             Edit4->setText(QString::number(session.seitoritu()));
-        } else {
-            // The last problem's answer ends the set. The problem stays on the
-            // screen as the first of the next, missed, with the button still
-            // offering its answer.
-            session.showSolution();
-            session.leaveSolution();
-            owari();
         }
     } else {
         Edit8->clear();
@@ -266,16 +248,11 @@ void TForm1::Button2Click() { close(); }
 
 void TForm1::CheckBox1Click()
 {
-    if (!session.countChosen()) {
-        const qint32 n = permo4::chosenCount(kit::askNumber(1));
-        session.setCount(n);
-        Edit7->setText(QString::number(n));
-        session.setCountChosen(true);
-    } else {
-        session.setCountChosen(false);
-        session.setCount(permo4::kUsualCount);
-        Edit7->setText(QString::number(permo4::kUsualCount));
-    }
+    if (!session.countChosen())
+        session.chooseCount(kit::askNumber(1));
+    else
+        session.unchooseCount();
+    Edit7->setText(QString::number(session.mondaimax()));
     if (session.mondaibango() > 0)
         Edit2->setFocus();
 }

@@ -2,8 +2,8 @@
 // The unit-conversion drill's problems: a quantity in one unit to be written in
 // the other unit of one of eleven kinds (lengths, a weight, areas, volumes, and
 // a ratio as a decimal against a percentage).
-#include "kit/drill.h"
-#include "kit/random.h"
+#include "kit/session/drill.h"
+#include "kit/base/random.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,24 +65,40 @@ bool seikai(QStringView typed, double kotaeatai);
 // without answers, "   123mm =   12.3 cm" on the answer sheet.
 QString sheetLine(const Mondai &mondai, bool withAnswers);
 
-// The drill's rules. The rate divides by the problems met, the one being
-// answered included (a wrong first answer shows 0); the neutral flag goes
-// down once a judgement's sound has started, right or wrong, so a missing
-// file leaves the mascot counted as showing; a wrong answer marks the miss
-// after its sound, so a sound that fails leaves the first try untouched.
+// The drill's rules.
 inline const kit::DrillRules kDrillRules{
+    // The rate divides by the problems met, the one being answered included
+    // (a wrong first answer shows 0); the neutral flag goes down once a
+    // judgement's sound has started, right or wrong, so a missing file leaves
+    // the mascot counted as showing; a wrong answer marks the miss after its
+    // sound, so a sound that fails leaves the first try untouched.
     .rateBase = kit::DrillRules::RateBase::ProblemsMet,
     .rightNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
     .wrongNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
     .missBeforeFeedback = false,
+    // A set is 100 problems unless a count was chosen, and never more. A
+    // dialog closed before any number was ever entered gives 0, taken as it
+    // is: the first problem is then the last.
+    .usualCount = 100,
+    .largestCount = 100,
+    .usualCountAtOnce = true,
+    // An answer typed while the answer is shown is judged (it cannot count).
+    .judgeWhileShown = true,
+    // The answer to the last problem ends the set where it stands; otherwise
+    // the window's display step moves on to a fresh problem.
+    .endCheck = kit::DrillRules::EndCheck::OnLastProblem,
+    // The last problem's answer ends the set; the problem stays on the screen
+    // as the first of the next, missed, with the button still offering its
+    // answer. Before it, showing an answer recomputes the rate.
+    .show = kit::DrillRules::Show::EndsOnLastUnshown,
+    .rateOnShow = true,
+    // The score is the rate recomputed at the end, so that the rate box
+    // agrees with it whichever way the last problem went.
+    .rateBeforeScore = true,
+    // Not locked: answering on carries on from problem 1 with no right
+    // answers, the last problem as it was (missed or not).
+    .afterScore = kit::DrillRules::AfterScore::CarryOn,
+    .afterScoreLeaves = {.numberToOne = true, .rightCleared = true},
 };
-
-// A set is 100 problems unless a count was chosen, and never more.
-inline constexpr qint32 kUsualCount = 100;
-
-// The count from the number-entry dialog, at most the usual count. A dialog
-// closed before any number was ever entered gives 0, taken as it is:
-// the first problem is then the last.
-inline qint32 chosenCount(qint32 kazu) { return qMin(kazu, kUsualCount); }
 
 } // namespace permo4

@@ -223,12 +223,7 @@ void TForm1::FormCreate()
     setTextColour(Edit10, kGreen);
     Edit10->setText(QStringLiteral("問題を選んでスタートボタンをおしてね！"));
     syurui = 1;
-    // The problem number stands at the last of a full set: "せいかいを見る"
-    // before the first start ends that empty set at once.
-    session.reset(kit::Drill::State::NotStarted,
-                  {.mondaimax = permo5::kUsualCount, .mondaibango = permo5::kUsualCount});
     session.setNeutral(true);
-    session.setCountChosen(false);
     wakuban = 2;
     seikai = -1;
     wari = bu = rin = 0;
@@ -248,11 +243,7 @@ void TForm1::awaitStart()
     // An answer shown stays shown ("次に進む" then shows problem 1); otherwise
     // no set runs until the start button. The problem counts as missed until
     // hyoji shows it.
-    const auto state = session.solutionShown() ? kit::Drill::State::SolutionShown
-                                               : kit::Drill::State::NotStarted;
-    session.reset(state, {.mondaimax = session.countChosen() ? session.mondaimax() : permo5::kUsualCount,
-                          .mondaibango = 1,
-                          .ayamarif = true});
+    session.awaitStart(session.countForNewSet());
     for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit11, Edit12, Edit13})
         e->clear();
     Edit10->setText(kStartPrompt);
@@ -389,7 +380,7 @@ void TForm1::EditKeyDown(int n, int &key)
 {
     session.backToNeutral(n == 6 ? QStringLiteral("答を入れてエンター。") : kPrompt);
     const bool released = keyupf[n].take();
-    if (key == kit::VK_RETURN && wakuban == n && released && session.answering())
+    if (key == kit::VK_RETURN && wakuban == n && released && session.mayJudge())
         hantei(n);
 }
 
@@ -403,9 +394,7 @@ void TForm1::hantei(int n)
 
 void TForm1::maru()
 {
-    session.right(QStringLiteral("せいかいです"));
-    session.next();
-    if (session.mondaibango() > session.mondaimax()) {
+    if (session.right(QStringLiteral("せいかいです")) == kit::Drill::Step::SetOver) {
         owari();
     } else {
         Edit8->setText(QString::number(session.mondaibango()));
@@ -431,7 +420,7 @@ void TForm1::Edit11KeyDown(int &key)
     if (key == kit::VK_RETURN)
         frontEnd.playSound(kit::kClickSound);
     session.backToNeutral(QStringLiteral("答を入れてエンターで「分」へ"));
-    if (key == kit::VK_RETURN && wakuban == 11 && session.answering() && keyupf[11].take()) {
+    if (key == kit::VK_RETURN && wakuban == 11 && session.mayJudge() && keyupf[11].take()) {
         nyuryokuwari = Edit11->text();
         wakuban = 12;
         fokasu(12);
@@ -449,7 +438,7 @@ void TForm1::Edit12KeyDown(int &key)
         wakuban = 11;
         fokasu(11);
         session.setNeutral(true); // without loading the picture
-    } else if (key == kit::VK_RETURN && wakuban == 12 && released && session.answering()) {
+    } else if (key == kit::VK_RETURN && wakuban == 12 && released && session.mayJudge()) {
         nyuryokubu = Edit12->text();
         wakuban = 13;
         fokasu(13);
@@ -467,7 +456,7 @@ void TForm1::Edit13KeyDown(int &key)
         wakuban = 12;
         fokasu(12);
         session.setNeutral(true); // without loading the picture
-    } else if (key == kit::VK_RETURN && wakuban == 13 && released && session.answering()) {
+    } else if (key == kit::VK_RETURN && wakuban == 13 && released && session.mayJudge()) {
         nyuryokurin = Edit13->text();
         if (permo5::judgeDigits(nyuryokuwari, nyuryokubu, nyuryokurin, wari, bu, rin))
             maru();
@@ -483,14 +472,10 @@ void TForm1::Button2Click()
         // The problem the shown answer moved on to, unmissed. Before the first
         // table is made there is no problem to show: a row of zeros would ask
         // every box at once, with 0 as the answer.
-        kit::Drill::Counters c = session.counters();
-        c.ayamarif = false;
-        if (mondai.at(c.mondaibango).cells[motoryo] != 0) {
-            session.reset(kit::Drill::State::NotAnswered, c);
+        const bool ready = mondai.at(session.mondaibango()).cells[motoryo] != 0;
+        session.moveOn(ready);
+        if (ready)
             hyoji();
-        } else {
-            session.reset(kit::Drill::State::Over, c);
-        }
         return;
     }
 
@@ -515,16 +500,14 @@ void TForm1::Button2Click()
         Edit5->setText(number(row[kurabewariai], 6, 3));
     }
     // The rate as after a judgement; the shown problem is passed at once, and
-    // it may end the set.
-    session.updateRate();
-    Edit9->setText(QString::number(session.seitoritu()));
-    session.next();
-    if (session.mondaibango() > session.mondaimax())
+    // it may end the set (whose score is that rate).
+    if (session.showSolution() == kit::Drill::Step::SetOver)
         owari();
+    else
+        Edit9->setText(QString::number(session.seitoritu()));
 
     Button2->setText(QStringLiteral("次に進む"));
     Button2->setToolTip(QStringLiteral("次の問題にすすみます"));
-    session.showSolution();
     if (!session.neutralShown()) {
         session.showMascot();
         Edit10->setText(QStringLiteral("次の問題をやるボタンをおしてね"));
@@ -534,12 +517,10 @@ void TForm1::Button2Click()
 void TForm1::owari()
 {
     // The score is the rate of the set's last problem.
-    const qint32 score = session.seitoritu();
+    const qint32 score = session.score();
     Edit9->setText(QString::number(score));
     setTextColour(Edit10, kRed);
     Edit10->setText(QStringLiteral("おしまいです　") + QString::number(score) + QStringLiteral("点でした"));
-    session.reset(kit::Drill::State::Over, {.mondaimax = session.mondaimax(), .mondaibango = 1});
-    session.finish(score);
     session.setNeutral(true);
     wakuban = 2;
     seikai = -1;
@@ -553,7 +534,7 @@ void TForm1::Button1Click()
 {
     answerButtonShows();
     sakumon();
-    session.start(session.countChosen() ? session.mondaimax() : permo5::kUsualCount);
+    session.startSet();
     setTextColour(Edit10, kGreen);
     Edit10->setText(kPrompt);
     hyoji();
@@ -567,16 +548,12 @@ void TForm1::RadioGroup1Click()
 
 void TForm1::CheckBox1Click()
 {
-    if (!session.countChosen()) {
-        // The count holds at once, for the set under way too.
-        session.setCount(permo5::chosenCount(kit::askNumber(1)));
-        Edit7->setText(QString::number(session.mondaimax()));
-        session.setCountChosen(true);
-    } else {
-        session.setCount(permo5::kUsualCount);
-        Edit7->setText(QString::number(permo5::kUsualCount));
-        session.setCountChosen(false);
-    }
+    // The count holds at once, for the set under way too.
+    if (!session.countChosen())
+        session.chooseCount(kit::askNumber(1));
+    else
+        session.unchooseCount();
+    Edit7->setText(QString::number(session.mondaimax()));
     fokasu(wakuban);
 }
 

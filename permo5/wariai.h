@@ -8,8 +8,8 @@
 // whole numbers, and a double is only ever made by reading such a text, so no
 // box, sheet or comparison ever sees a binary approximation such as
 // 0.07000000000000001.
-#include "kit/drill.h"
-#include "kit/random.h"
+#include "kit/session/drill.h"
+#include "kit/base/random.h"
 
 #include <QString>
 #include <QStringView>
@@ -83,26 +83,42 @@ bool hantei(QStringView nyuryoku, double seikai);
 bool judgeDigits(QStringView nyuryokuwari, QStringView nyuryokubu, QStringView nyuryokurin,
                  double wari, double bu, double rin);
 
-// The drill's rules. The rate divides by the number of the current problem,
-// counted before it advances (a right answer to problem 1 shows 100); a
-// right answer takes the neutral flag down once its sound has started, so a
-// missing right file leaves the flag as it was; a wrong answer takes it down
-// and marks the miss before its feedback, so a missing wrong file still
-// costs the first try and the next key brings the mascot back. The score at
-// the end of a set is the rate of its last problem as it stands (seitoritu).
+// The drill's rules.
 inline const kit::DrillRules kDrillRules{
+    // The rate divides by the number of the current problem, counted before
+    // it advances (a right answer to problem 1 shows 100); a right answer
+    // takes the neutral flag down once its sound has started, so a missing
+    // right file leaves the flag as it was; a wrong answer takes it down and
+    // marks the miss before its feedback, so a missing wrong file still costs
+    // the first try and the next key brings the mascot back.
     .rateBase = kit::DrillRules::RateBase::ProblemsMet,
     .rightNeutralOff = kit::DrillRules::NeutralOff::AfterSound,
     .wrongNeutralOff = kit::DrillRules::NeutralOff::BeforeFeedback,
     .missBeforeFeedback = true,
+    // A set is 100 problems unless a count was chosen, at most 100; a dialog
+    // closed before any number was ever entered gives 0, taken as it is. The
+    // count holds at once, for the set under way too.
+    .usualCount = 100,
+    .largestCount = 100,
+    .usualCountAtOnce = true,
+    // At start-up the problem number stands at 100 too, the last problem of
+    // a full set: "せいかいを見る" before the first start ends that empty set
+    // at once. A new table awaits its start with its problem counted as
+    // missed until it is shown.
+    .beforeFirstSet = {.mondaimax = 100, .mondaibango = 100},
+    .missedWhileAwaiting = true,
+    // Nothing is judged while an answer is shown.
+    .judgeWhileShown = false,
+    // A right answer moves on; past the count the set is over.
+    .endCheck = kit::DrillRules::EndCheck::AfterAdvance,
+    // Showing the answer takes the rate and passes the problem at once (which
+    // may end the set); the answer stays shown, after the score too, and the
+    // next press brings the problem the number stands at.
+    .show = kit::DrillRules::Show::PassesProblem,
+    // The score is the rate of the set's last problem as it stands; the set
+    // stops with the count kept and everything else back to the start.
+    .afterScore = kit::DrillRules::AfterScore::Stop,
+    .afterScoreLeaves = {.numberToOne = true, .rightCleared = true, .rateCleared = true, .missCleared = true},
 };
-
-// A set is 100 problems unless a count was chosen. At start-up the problem
-// number stands at 100 too, the last problem of such a set.
-inline constexpr qint32 kUsualCount = 100;
-
-// The count from the number-entry dialog, at most the usual count. A dialog
-// closed before any number was ever entered gives 0, taken as it is.
-inline qint32 chosenCount(qint32 kazu) { return qMin(kazu, kUsualCount); }
 
 } // namespace permo5

@@ -121,8 +121,6 @@ void TForm1::FormCreate()
     Edit5->clear();
     Edit6->setText(QStringLiteral("もんだいをえらんでｽﾀｰﾄﾎﾞﾀﾝ"));
     syurui = 1;
-    session.setCountChosen(false);
-    session.reset(kit::Drill::State::NotStarted, {.mondaimax = permo7::kUsualCount});
     RadioGroup1->setToolTip(QStringLiteral("もんだいをえらびます"));
     CheckBox1->setToolTip(QStringLiteral("チェックで　なんもんやるかをきめます"));
     Button1->setToolTip(QStringLiteral("れんしゅうをはじめます"));
@@ -151,7 +149,7 @@ void TForm1::hyoji(int n)
     const qint32 bango = session.mondaibango();
     Edit3->setText(QString::number(session.mondaimax()));
     Edit4->setText(QString::number(bango));
-    Edit5->setText(QString::number(permo7::rateBeforeProblem(session.seikaisu(), bango)));
+    Edit5->setText(QString::number(session.rateShown()));
     Edit1->setText(permo7::siki(mondai, n));
     Edit2->setFocus();
     kit::emptyBox(Edit2);
@@ -162,7 +160,7 @@ void TForm1::Button1Click()
     random.reseedFromClock();
     mondai = permo7::sakumon(syurui, random);
     mondaisyurui = syurui;
-    session.start(session.countChosen() ? session.mondaimax() : permo7::kUsualCount);
+    session.startSet();
     setTextColour(Edit6, kGreen);
     session.showMascot();
     Edit6->setText(kPrompt);
@@ -171,14 +169,10 @@ void TForm1::Button1Click()
 
 void TForm1::CheckBox1Click()
 {
-    if (!session.countChosen()) {
-        const qint32 n = permo7::chosenCount(kit::askNumber(1));
-        session.setCount(n); // at once, also in the middle of a set
-        Edit3->setText(QString::number(n));
-        session.setCountChosen(true);
-    } else {
-        session.setCountChosen(false); // the count goes back to 100 at the next set
-    }
+    if (!session.countChosen())
+        Edit3->setText(QString::number(session.chooseCount(kit::askNumber(1))));
+    else
+        session.unchooseCount(); // the count goes back to 100 at the next set
     Edit2->setFocus();
 }
 
@@ -189,14 +183,13 @@ void TForm1::Edit2KeyDown(int &key)
     session.backToNeutral(kPrompt);
     if (key != kit::VK_RETURN || !keyupf.take())
         return;
-    if (session.idle())
+    if (!session.mayJudge())
         return;
     if (permo7::hantei(Edit2->text(), mondai.at(session.mondaibango()).kotae)) {
-        session.right(QStringLiteral("せいかいです！"));
-        session.next();
+        const kit::Drill::Step step = session.right(QStringLiteral("せいかいです！"));
         Edit5->setText(QStringLiteral(" ") + QString::number(session.seitoritu()));
-        if (session.mondaibango() > session.mondaimax()) {
-            owari(session.mondaibango() - 1);
+        if (step == kit::Drill::Step::SetOver) {
+            owari();
         } else {
             Edit4->setText(QString::number(session.mondaibango()));
             hyoji(session.mondaibango());
@@ -208,34 +201,32 @@ void TForm1::Edit2KeyDown(int &key)
     }
 }
 
-void TForm1::owari(qint32 finished)
+void TForm1::owari()
 {
-    const qint32 score = permo7::score(session.seikaisu(), session.mondaimax(), finished);
+    const qint32 score = session.score();
     setTextColour(Edit6, kRed);
     Edit6->setText(QString::number(score) + QStringLiteral("てんです。おしまいです。"));
     Edit5->setText(QString::number(score));
-    kit::Drill::Counters c = session.counters();
-    c.mondaibango = 1;
-    session.reset(kit::Drill::State::Over, c);
-    session.finish(score);
 }
 
 void TForm1::Button3Click()
 {
-    if (session.mondaibango() < 1 || session.idle())
-        return;
     if (session.solutionShown()) {
         answerButtonShows();
         Edit6->setText(kPrompt);
-        session.next(); // the skipped problem counts as not right
+        session.moveOn(); // the skipped problem counts as not right
         hyoji(session.mondaibango());
         return;
     }
-    session.showSolution();
-    Edit6->setText(QStringLiteral("せいかいは ") + QString::number(mondai.at(session.mondaibango()).kotae) +
-                   QStringLiteral(" でした。"));
-    if (session.mondaibango() + 1 > session.mondaimax())
-        owari(session.mondaibango());
+    const kit::Drill::Step step = session.showSolution();
+    if (step == kit::Drill::Step::Refused)
+        return;
+    // The last problem's answer gives way to the score at once.
+    if (step == kit::Drill::Step::SetOver)
+        owari();
+    else
+        Edit6->setText(QStringLiteral("せいかいは ") + QString::number(mondai.at(session.mondaibango()).kotae) +
+                       QStringLiteral(" でした。"));
     Button3->setText(QStringLiteral("つぎのもんだい"));
     Button3->setToolTip(QStringLiteral("つぎのもんだいにすすみます"));
     if (!session.neutralShown())
@@ -260,7 +251,7 @@ void TForm1::BitBtn1Click()
     r.random = &random; // reseeded once by the frame
     r.prepare = [this] {
         printed = permo7::sakumon(syurui, random);
-        return session.countChosen() ? session.mondaimax() : permo7::kUsualCount;
+        return session.countForNewSet();
     };
     r.rows = 20;
     r.fontFace = QStringLiteral("ＭＳゴシック");

@@ -67,8 +67,8 @@ private:
     void Edit2KeyUp(int key);
 
     void hyoji(int n);
-    // Ends the set and shows the score. finished is the number of problems done.
-    void owari(qint32 finished);
+    // Shows the score of the set that has just ended.
+    void owari();
     // "せいかいを見る" back on the answer button, after an answer was shown.
     void answerButtonShows();
     // The kind as its item names it.

@@ -2,8 +2,8 @@
 // The three-integer drill's problems: a table of 100 expressions of three whole
 // numbers and two of ＋ － × ÷ (brackets in one kind), made so that every step
 // of the working and the answer are whole numbers of at least 0.
-#include "kit/drill.h"
-#include "kit/random.h"
+#include "kit/session/drill.h"
+#include "kit/base/random.h"
 
 #include <QString>
 #include <QStringView>
@@ -51,33 +51,40 @@ QString siki(const MondaiTable &mondai, int n);
 // judged, so "12a" is 12 and an empty text or full-width digits are 0.
 bool hantei(QStringView nyuryoku, qint32 kotae);
 
-// The drill's rules. The rate divides by the problems met (a right answer to
-// problem 1 shows 100, a wrong one 0); a right answer's neutral flag goes
-// down once its picture is up, a wrong one's once its sound has started; a
-// wrong answer marks the miss before its feedback, so a missing file still
-// costs the first try.
-inline const kit::DrillRules kDrillRules{.missBeforeFeedback = true};
-
-// The rate shown with problem bango: over the problems done before it, 0 on
-// the first.
-inline qint32 rateBeforeProblem(qint32 seikaisu, qint32 bango)
-{
-    return bango < 2 ? 0 : kit::rate(seikaisu, bango - 1);
-}
-
-// A set is 100 problems unless a count was chosen.
-inline constexpr qint32 kUsualCount = 100;
-
-// The count from the number-entry dialog, at most the usual count. A dialog
-// closed before any number was ever entered (0) gives a set of 10.
-inline qint32 chosenCount(qint32 kazu) { return kazu <= 0 ? 10 : qMin(kazu, kUsualCount); }
-
 // The score at the end of a set: out of the problems of the set, or, should
-// the count have been lowered below the problems already done (finished),
-// out of those done, so that it never passes 100.
-inline qint32 score(qint32 seikaisu, qint32 mondaimax, qint32 finished)
-{
-    return kit::rate(seikaisu, qMax(mondaimax, finished));
-}
+// the count have been lowered below the problems already done, out of those
+// done, so that it never passes 100.
+inline qint32 score(const kit::Counters &c, qint32 done) { return kit::rate(c.seikaisu, qMax(c.mondaimax, done)); }
+
+// The drill's rules.
+inline const kit::DrillRules kDrillRules{
+    // The rate divides by the problems met (a right answer to problem 1 shows
+    // 100, a wrong one 0); a right answer's neutral flag goes down once its
+    // picture is up, a wrong one's once its sound has started; a wrong answer
+    // marks the miss before its feedback, so a missing file still costs the
+    // first try.
+    .missBeforeFeedback = true,
+    // A set is 100 problems unless a count was chosen, at most 100. A dialog
+    // closed before any number was ever entered (0) gives a set of 10. The
+    // chosen count holds at once, also in the middle of a set; unticking the
+    // box brings 100 back only with the next set.
+    .usualCount = 100,
+    .largestCount = 100,
+    .countIfClosed = 10,
+    .usualCountAtOnce = false,
+    // An answer typed while the answer is shown is judged as any other.
+    .judgeWhileShown = true,
+    // A right answer moves on; past the count the set is over.
+    .endCheck = kit::DrillRules::EndCheck::AfterAdvance,
+    // The answer of the last problem ends the set as it is shown.
+    .show = kit::DrillRules::Show::EndsOnLast,
+    .score = score,
+    // The set stops, its problem number back at 1.
+    .afterScore = kit::DrillRules::AfterScore::Stop,
+    .afterScoreLeaves = {.numberToOne = true},
+    // The rate shown with a problem is over the problems done before it, 0
+    // on the first.
+    .rateShown = kit::DrillRules::RateShown::BeforeProblem,
+};
 
 } // namespace permo7

@@ -171,18 +171,15 @@ kit::Drill::Shown TForm2::shown() const
 
 void TForm2::hantei()
 {
-    if (!session.answering())
+    if (!session.mayJudge())
         return;
     // An entry that is not a whole number raises the conversion error here,
     // before any feedback or counter changes.
     const bool seikaif = permo8::hantei(answerBox()->text(), mondai.mondai[2][session.mondaibango()]);
     if (seikaif) {
-        session.right(QStringLiteral("せいかいです"));
+        const kit::Drill::Step step = session.right(QStringLiteral("せいかいです"));
         Edit7->setText(QString::number(session.seitoritu()));
-        session.next();
-        if (session.mondaibango() > session.mondaimax()) {
-            // With the rate taken over the whole set, the last rate is the score.
-            session.finish(session.seitoritu());
+        if (step == kit::Drill::Step::SetOver) {
             Edit4->setText(QStringLiteral("おしまいです"));
             Button1->setText(QStringLiteral("もういちど"));
         } else {

@@ -1,8 +1,8 @@
 #pragma once
 // The make-ten problem set: n and its partner 10 - n, for the four kinds, and
 // the judging of a typed answer.
-#include "kit/drill.h"
-#include "kit/random.h"
+#include "kit/session/drill.h"
+#include "kit/base/random.h"
 
 #include <QString>
 #include <QStringView>
@@ -36,11 +36,22 @@ MondaiTable makeSet(int kind, bool inOrder, kit::Random &random);
 // kit's guard around the window's handler shows it as the error box.
 bool hantei(QStringView nyuryoku, qint32 kotae);
 
-// The drill's rules: the rate divides by the size of the set, so it climbs
-// from 0 towards the final score with each right answer and is the score
-// once the last problem is answered. A wrong answer marks the miss after its
-// feedback. The drill never goes back to the mascot after a judgement, so
-// when the neutral flag comes down does not matter here.
-inline const kit::DrillRules kDrillRules{.rateBase = kit::DrillRules::RateBase::SetSize};
+// The drill's rules.
+inline const kit::DrillRules kDrillRules{
+    // The rate divides by the set's size: it climbs from 0 towards the final
+    // score with each right answer and is the score once the last problem is
+    // answered (no score rule: the rate as it stands). A wrong answer marks
+    // the miss after its feedback. The drill never goes back to the mascot
+    // after a judgement, so when the neutral flag comes down does not matter.
+    .rateBase = kit::DrillRules::RateBase::SetSize,
+    // Each kind makes its own set, started at once: nothing before it, and no
+    // count to choose.
+    .beforeFirstSet = {},
+    // There is no answer to show: nothing is judged but a waiting problem.
+    .judgeWhileShown = false,
+    // A right answer moves on; past the last problem the set is over and the
+    // start button (or Enter) begins the next.
+    .endCheck = kit::DrillRules::EndCheck::AfterAdvance,
+};
 
 } // namespace permo8

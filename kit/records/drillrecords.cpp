@@ -22,10 +22,7 @@ DrillRecords::DrillRecords(Recorder &recorder, const QString &program, const Dri
     m_shownFor.start();
     m_problem = drill.mondaibango();
     connect(&drill, &Drill::judged, this, &DrillRecords::judged);
-    connect(&drill, &Drill::setStarted, this, [this] {
-        m_afterFinish = false;
-        openSet();
-    });
+    connect(&drill, &Drill::setStarted, this, &DrillRecords::openSet);
     connect(&drill, &Drill::setFinished, this, &DrillRecords::finished);
     connect(&drill, &Drill::countersChanged, this, [this] {
         // A new problem is on the screen: its time starts.
@@ -51,7 +48,6 @@ void DrillRecords::setChild(const std::optional<Child> &child)
 {
     m_child = child;
     m_setId.clear();
-    m_afterFinish = false;
     m_shownFor.start(); // the new child sees the problem from now
 
 }
@@ -98,20 +94,11 @@ QJsonObject DrillRecords::answerRecord(Drill::Outcome outcome, bool firstTry) co
 
 void DrillRecords::judged(Drill::Outcome outcome, bool firstTry)
 {
-    if (m_setId.isEmpty() && m_afterFinish) {
-        // permo3 and permo4 go on from problem 1 after a score: a new set,
-        // whose first problem has been showing since before it opened.
-        m_afterFinish = false;
-        const QElapsedTimer shown = m_shownFor;
-        openSet();
-        m_shownFor = shown;
-    }
     m_recorder.add(answerRecord(outcome, firstTry));
 }
 
 void DrillRecords::finished(qint32 score)
 {
-    m_afterFinish = true;
     if (m_setId.isEmpty())
         return; // not this child's set from its start
     QJsonObject r{{"table"_L1, u"sets"_s},

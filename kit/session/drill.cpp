@@ -1,9 +1,11 @@
 #include "kit/session/drill.h"
 
+#include <QDebug>
+
 namespace kit {
 
 Drill::Drill(DrillFrontEnd &frontEnd, DrillRules rules, QObject *parent)
-    : QObject(parent), m_frontEnd(frontEnd), m_rules(rules)
+    : QObject(parent), m_frontEnd(frontEnd), m_rules(rules), m_c(rules.beforeFirstSet)
 {
 }
 
@@ -13,6 +15,25 @@ void Drill::setState(State s)
         return;
     m_state = s;
     emit stateChanged(s);
+}
+
+bool Drill::refuse(const char *operation)
+{
+#ifndef NDEBUG
+    qDebug().noquote() << "kit::Drill: refused" << operation << "in state" << m_state;
+#endif
+    emit refused(QString::fromLatin1(operation));
+    return false;
+}
+
+void Drill::force(State state, const Counters &counters)
+{
+    const bool moved = m_state != state;
+    m_c = counters;
+    m_state = state;
+    emit countersChanged();
+    if (moved)
+        emit stateChanged(state);
 }
 
 void Drill::start(qint32 count, qint32 first)
@@ -28,26 +49,48 @@ void Drill::start(qint32 count, qint32 first)
     emit setStarted();
 }
 
-void Drill::setCount(qint32 count)
+void Drill::awaitStart(qint32 count)
 {
-    m_c.mondaimax = count;
+    m_c = Counters{.mondaimax = count, .mondaibango = 1, .ayamarif = m_rules.missedWhileAwaiting};
+    // An answer on show stays on show (it is marked as missed, as a shown
+    // answer always is).
+    if (m_state == State::SolutionShown)
+        m_c.ayamarif = true;
+    const State s = m_state == State::SolutionShown ? State::SolutionShown : State::NotStarted;
     emit countersChanged();
+    setState(s);
 }
 
-void Drill::reset(State state, const Counters &counters)
+qint32 Drill::chooseCount(qint32 kazu)
 {
-    const bool moved = m_state != state;
-    m_c = counters;
-    m_state = state;
+    const qint32 n = kazu <= 0 && m_rules.countIfClosed > 0 ? m_rules.countIfClosed
+                                                           : qMin(kazu, m_rules.largestCount);
+    m_c.mondaimax = n;
+    m_countChosen = true;
     emit countersChanged();
-    if (moved)
-        emit stateChanged(state);
+    return n;
+}
+
+void Drill::unchooseCount()
+{
+    m_countChosen = false;
+    if (m_rules.usualCountAtOnce) {
+        m_c.mondaimax = m_rules.usualCount;
+        emit countersChanged();
+    }
 }
 
 qint32 Drill::rateNow() const
 {
     return rate(m_c.seikaisu,
                 m_rules.rateBase == DrillRules::RateBase::SetSize ? m_c.mondaimax : m_c.mondaibango);
+}
+
+qint32 Drill::rateShown() const
+{
+    if (m_rules.rateShown == DrillRules::RateShown::Current)
+        return m_c.seitoritu;
+    return m_c.mondaibango < 2 ? 0 : rate(m_c.seikaisu, m_c.mondaibango - 1);
 }
 
 void Drill::updateRate()
@@ -74,8 +117,12 @@ void Drill::feedback(const QString &text, const QString &picture, const QString 
     m_neutral = false;
 }
 
-void Drill::right(const QString &text)
+Drill::Step Drill::right(const QString &text)
 {
+    if (!mayJudge()) {
+        refuse("right");
+        return Step::Refused;
+    }
     feedback(text, kRightPicture, kRightSound, m_rules.rightNeutralOff);
     // The feedback is out; only now do the counters change.
     const bool firstTry = !m_c.ayamarif;
@@ -84,10 +131,17 @@ void Drill::right(const QString &text)
     m_c.seitoritu = rateNow();
     emit countersChanged();
     emit judged(Outcome::Right, firstTry);
+
+    if (m_rules.endCheck == DrillRules::EndCheck::OnLastProblem)
+        return m_c.mondaibango >= m_c.mondaimax ? finishSet(m_c.mondaibango) : Step::Problem;
+    advance();
+    return m_c.mondaibango > m_c.mondaimax ? finishSet(m_c.mondaibango - 1) : Step::Problem;
 }
 
-void Drill::wrong(const QString &text)
+bool Drill::wrong(const QString &text)
 {
+    if (!mayJudge())
+        return refuse("wrong");
     const bool firstTry = !m_c.ayamarif;
     if (m_rules.missBeforeFeedback) {
         m_c.ayamarif = true;
@@ -100,45 +154,130 @@ void Drill::wrong(const QString &text)
     if (answering())
         setState(State::AnswerWasWrong);
     emit judged(Outcome::Wrong, firstTry);
+    return true;
 }
 
-void Drill::hint(const QString &text)
+bool Drill::hint(const QString &text)
 {
+    if (!mayJudge())
+        return refuse("hint");
     m_neutral = false;
     m_frontEnd.showMessage(text);
     emit judged(Outcome::Hint, !m_c.ayamarif);
+    return true;
 }
 
-void Drill::next()
+void Drill::advance()
 {
     m_c.mondaibango = m_c.mondaibango + 1;
     m_c.ayamarif = false;
-    const bool moved = m_state != State::Over && m_state != State::NotAnswered;
-    if (moved)
-        m_state = State::NotAnswered;
+    const bool waits = m_state == State::AnswerWasWrong || m_state == State::SolutionShown;
     emit countersChanged();
-    if (moved)
-        emit stateChanged(m_state);
+    if (waits)
+        setState(State::NotAnswered);
 }
 
-void Drill::showSolution()
+bool Drill::next()
 {
-    m_c.ayamarif = true;
+    if (m_state == State::Over)
+        return refuse("next");
+    advance();
+    return true;
+}
+
+Drill::Step Drill::showSolution()
+{
+    using S = DrillRules::Show;
+    const S rule = m_rules.show;
+    if (!answering() && !(rule == S::PassesProblem && m_state != State::SolutionShown)) {
+        refuse("showSolution");
+        return Step::Refused;
+    }
+    const auto markShown = [this] {
+        m_c.ayamarif = true;
+        emit countersChanged();
+        setState(State::SolutionShown);
+    };
+    switch (rule) {
+    case S::EndsPastLast:
+        if (m_c.mondaibango > m_c.mondaimax)
+            return finishSet(m_c.mondaibango - 1);
+        markShown();
+        return Step::Problem;
+    case S::EndsOnLast:
+        markShown();
+        if (m_c.mondaibango >= m_c.mondaimax)
+            return finishSet(m_c.mondaibango);
+        break;
+    case S::EndsOnLastUnshown:
+        markShown();
+        if (m_c.mondaibango >= m_c.mondaimax) {
+            // The shown answer is taken back: the problem waits as missed.
+            setState(State::AnswerWasWrong);
+            return finishSet(m_c.mondaibango);
+        }
+        break;
+    case S::PassesProblem: {
+        updateRate();
+        advance();
+        const Step step = m_c.mondaibango > m_c.mondaimax ? finishSet(m_c.mondaibango - 1) : Step::Problem;
+        markShown();
+        return step;
+    }
+    }
+    if (m_rules.rateOnShow)
+        updateRate();
+    return Step::Problem;
+}
+
+Drill::Step Drill::moveOn(bool problemReady)
+{
+    using S = DrillRules::Show;
+    const bool again = m_rules.show == S::EndsPastLast && m_state == State::Over;
+    if (m_state != State::SolutionShown && !again) {
+        refuse("moveOn");
+        return Step::Refused;
+    }
+    if (m_rules.show == S::PassesProblem) {
+        // The shown answer has already passed its problem: the one the number
+        // stands at comes up, unmissed.
+        m_c.ayamarif = false;
+        emit countersChanged();
+        setState(problemReady ? State::NotAnswered : State::Over);
+        return Step::Problem;
+    }
+    advance();
+    if (m_rules.show == S::EndsPastLast && m_c.mondaibango > m_c.mondaimax)
+        return finishSet(m_c.mondaibango - 1);
+    return Step::Problem;
+}
+
+Drill::Step Drill::finishSet(qint32 done)
+{
+    if (m_rules.rateBeforeScore)
+        m_c.seitoritu = rateNow();
+    m_score = m_rules.score ? m_rules.score(m_c, done) : m_c.seitoritu;
+    const bool carryOn = m_rules.afterScore == DrillRules::AfterScore::CarryOn;
+    if (!carryOn)
+        setState(State::Over);
+    // Whoever listens reads the counters of the set that ended.
+    emit setFinished(m_score);
+    const DrillRules::Left &left = m_rules.afterScoreLeaves;
+    if (left.numberToOne)
+        m_c.mondaibango = 1;
+    if (left.rightCleared)
+        m_c.seikaisu = 0;
+    if (left.rateCleared)
+        m_c.seitoritu = 0;
+    if (left.rateIsScore)
+        m_c.seitoritu = m_score;
+    if (left.missCleared)
+        m_c.ayamarif = false;
     emit countersChanged();
-    setState(State::SolutionShown);
-}
-
-void Drill::leaveSolution()
-{
-    if (m_state == State::SolutionShown)
-        setState(m_c.ayamarif ? State::AnswerWasWrong : State::NotAnswered);
-}
-
-void Drill::finish(qint32 score)
-{
-    m_score = score;
-    setState(State::Over);
-    emit setFinished(score);
+    // The problem on the screen is the first of the next set.
+    if (carryOn)
+        emit setStarted();
+    return Step::SetOver;
 }
 
 void Drill::backToNeutral(const QString &prompt)
@@ -166,9 +305,9 @@ QString Drill::invariantViolation() const
     if (c.seikaisu < 0)
         return QStringLiteral("seikaisu %1 below 0").arg(c.seikaisu);
     // Each problem counts at most once: never more first-try right answers
-    // than problems met. Once a set is over, a drill may have put its problem
-    // number back (permo7 ends on problem 1, and its count may have been
-    // lowered during the set), so there is nothing to compare with then.
+    // than problems met. Once a set is over, the rules may have put the
+    // problem number back (and its count may have been lowered during the
+    // set), so there is nothing to compare with then.
     if (m_state != State::Over && c.seikaisu > qMax(c.mondaibango, c.mondaimax))
         return QStringLiteral("seikaisu %1 past the problems met (mondaibango %2, mondaimax %3)")
             .arg(c.seikaisu)

@@ -43,21 +43,54 @@ private:
     }
 };
 
-// Runs a script of answers: r right (then next), w wrong, s answer shown
-// (then next), each on the current problem.
+// Runs a script of steps on the current problem: r right, w wrong, h hint,
+// s answer shown, m moving on from it, n the display step (next).
 void play(Drill &drill, const QString &script)
 {
     for (QChar c : script) {
-        if (c == u'r') {
+        if (c == u'r')
             drill.right(QStringLiteral("○"));
-            drill.next();
-        } else if (c == u'w') {
+        else if (c == u'w')
             drill.wrong(QStringLiteral("×"));
-        } else if (c == u's') {
+        else if (c == u'h')
+            drill.hint(QStringLiteral("△"));
+        else if (c == u's')
             drill.showSolution();
+        else if (c == u'm')
+            drill.moveOn();
+        else if (c == u'n')
             drill.next();
-        }
     }
+}
+
+// A drill whose state and counters a test may set outright.
+class ForcedDrill : public Drill {
+public:
+    using Drill::Drill;
+    using Drill::force;
+};
+
+// The rules of the shared row and of each drill, by name.
+const QList<std::pair<const char *, DrillRules>> &allRules()
+{
+    static const QList<std::pair<const char *, DrillRules>> rules{
+        {"shared", DrillRules{}},          {"permo8", permo8::kDrillRules}, {"permo7", permo7::kDrillRules},
+        {"permo3", permo3::kDrillRules}, {"permo5", permo5::kDrillRules}, {"permo4", permo4::kDrillRules},
+        {"permo1", permo1::kDrillRules},
+    };
+    return rules;
+}
+
+char letter(State s)
+{
+    switch (s) {
+    case State::NotStarted: return 'N';
+    case State::NotAnswered: return 'A';
+    case State::AnswerWasWrong: return 'W';
+    case State::SolutionShown: return 'S';
+    case State::Over: return 'O';
+    }
+    return '?';
 }
 
 } // namespace
@@ -77,6 +110,12 @@ private slots:
     void hintShowsOnlyItsText();
     void invariants_data();
     void invariants();
+    void operationsFromEveryState_data();
+    void operationsFromEveryState();
+    void endOfASet_data();
+    void endOfASet();
+    void chosenCounts_data();
+    void chosenCounts();
     void eachDrillsRules_data();
     void eachDrillsRules();
 };
@@ -93,8 +132,9 @@ void TestDrill::firstTryRule_data()
     QTest::newRow("three misses then right cost one point") << "wwwrr" << 1 << 3 << false;
     QTest::newRow("right after a miss moves on, miss cleared") << "wr" << 0 << 2 << false;
     QTest::newRow("a miss stays on the problem") << "rw" << 1 << 2 << true;
-    QTest::newRow("a shown answer counts as not right") << "srr" << 2 << 4 << false;
-    QTest::newRow("miss, then shown") << "wsr" << 1 << 3 << false;
+    QTest::newRow("a shown answer counts as not right") << "smrr" << 2 << 4 << false;
+    QTest::newRow("miss, then shown") << "wsmr" << 1 << 3 << false;
+    QTest::newRow("right while shown moves on, not counted") << "sr" << 0 << 2 << false;
 }
 
 void TestDrill::firstTryRule()
@@ -139,11 +179,12 @@ void TestDrill::rateBase()
     QCOMPARE(drill.seitoritu(), seitoritu);
 }
 
-// Message, picture, sound, and only then the counters.
+// Message, picture, sound, and only then the counters. (The end is checked on
+// the last problem here, so that the right answer does not move on.)
 void TestDrill::feedbackComesBeforeTheCounters()
 {
     Recorder front;
-    Drill drill(front, DrillRules{});
+    Drill drill(front, DrillRules{.endCheck = DrillRules::EndCheck::OnLastProblem});
     drill.start(5);
     QObject::connect(&drill, &Drill::countersChanged, &drill,
                      [&] { front.log.append(QStringLiteral("counters %1").arg(drill.seikaisu())); });
@@ -194,7 +235,7 @@ void TestDrill::aMissingFileStopsTheJudgement()
     Drill drill(front, rules);
     drill.start(5);
     QSignalSpy judged(&drill, &Drill::judged);
-    QVERIFY_THROWS_EXCEPTION(kit::Error, rightAnswer ? drill.right(QStringLiteral("○")) : drill.wrong(QStringLiteral("×")));
+    QVERIFY_THROWS_EXCEPTION(kit::Error, rightAnswer ? void(drill.right(QStringLiteral("○"))) : void(drill.wrong(QStringLiteral("×"))));
     QCOMPARE(drill.seikaisu(), 0);
     QCOMPARE(drill.mondaibango(), 1);
     QCOMPARE(drill.ayamarif(), missed);
@@ -208,6 +249,7 @@ void TestDrill::statesOfASet()
     Recorder front;
     Drill drill(front, DrillRules{});
     QCOMPARE(drill.state(), State::NotStarted);
+    QCOMPARE(drill.counters(), (Drill::Counters{.mondaimax = 100}));
     QVERIFY(drill.idle() && !drill.started());
     QSignalSpy started(&drill, &Drill::setStarted);
     QSignalSpy finished(&drill, &Drill::setFinished);
@@ -216,20 +258,20 @@ void TestDrill::statesOfASet()
     QVERIFY(drill.answering());
     drill.wrong(QStringLiteral("×"));
     QCOMPARE(drill.state(), State::AnswerWasWrong);
-    drill.showSolution();
+    QCOMPARE(drill.showSolution(), Drill::Step::Problem);
     QVERIFY(drill.solutionShown() && drill.ayamarif());
-    drill.next();
+    QCOMPARE(drill.moveOn(), Drill::Step::Problem);
     QCOMPARE(drill.state(), State::NotAnswered);
-    drill.right(QStringLiteral("○"));
-    drill.next();
-    // Past the last problem the drill decides the end.
-    QCOMPARE(drill.mondaibango(), 3);
-    QVERIFY(drill.answering());
-    drill.finish(50);
+    // A right answer moves on past the last problem: the set is over.
+    QCOMPARE(drill.right(QStringLiteral("○")), Drill::Step::SetOver);
     QVERIFY(drill.over() && drill.idle());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 50);
-    drill.next(); // nothing moves the state out of Over but a new set
+    QCOMPARE(drill.score(), 50);
+    // Nothing moves the state out of Over but a new set.
+    QVERIFY(!drill.next());
+    QCOMPARE(drill.right(QStringLiteral("○")), Drill::Step::Refused);
+    QCOMPARE(drill.seikaisu(), 1);
     QVERIFY(drill.over());
     drill.start(3);
     QCOMPARE(drill.counters(), (Drill::Counters{.mondaimax = 3, .mondaibango = 1}));
@@ -292,8 +334,8 @@ void TestDrill::invariants()
     QFETCH(Drill::Counters, counters);
     QFETCH(bool, holds);
     Recorder front;
-    Drill drill(front, DrillRules{});
-    drill.reset(state, counters);
+    ForcedDrill drill(front, DrillRules{});
+    drill.force(state, counters);
     QCOMPARE(drill.invariantViolation().isEmpty(), holds);
 }
 
@@ -340,6 +382,183 @@ void TestDrill::eachDrillsRules()
     QVERIFY_THROWS_EXCEPTION(kit::Error, drill.right(QStringLiteral("○")));
     QCOMPARE(drill.neutralShown(), neutralWithoutRightSound);
     QCOMPARE(drill.seikaisu(), 1); // stopped before the counters
+}
+
+// Every operation from every state, for the shared rules and each drill's:
+// the state it leaves (N not started, A waiting for an answer, W answered
+// wrongly, S answer shown, O over), or '-' where the state forbids it. The
+// columns are right, wrong, hint, next, showSolution and moveOn. Each state is
+// reached by legal steps: nothing, start(10), a wrong answer, an answer shown,
+// and a set of one answered right ("after score": Over for the drills that
+// stop, the carried-on problem for those that run on).
+void TestDrill::operationsFromEveryState_data()
+{
+    QTest::addColumn<DrillRules>("rules");
+    QTest::addColumn<char>("from");
+    QTest::addColumn<QString>("expected");
+    const QHash<QString, QStringList> table{
+        //                 N         A         W         S         after score
+        {"shared", {"---N--", "AWAAS-", "AWWAS-", "ASSA-A", "------"}},
+        // Nothing is judged while an answer is shown.
+        {"permo8", {"---N--", "AWAAS-", "AWWAS-", "---A-A", "------"}},
+        {"permo7", {"---N--", "AWAAS-", "AWWAS-", "ASSA-A", "------"}},
+        // The end is checked on the last problem and the window's display
+        // step moves on; after the score the problem is carried on.
+        {"permo3", {"---N--", "AWAAS-", "WWWAS-", "SSSA-A", "AWAAS-"}},
+        // A shown answer passes its problem at once; before any set it ends
+        // the empty one, and after the score it does so again.
+        {"permo5", {"---NS-", "AWAAS-", "AWWAS-", "---A-A", "----S-"}},
+        // The last problem's answer ends the set with the problem missed.
+        {"permo4", {"---N--", "AWAAS-", "WWWAS-", "SSSA-A", "AWAAW-"}},
+        // Once over, moving on from the answer ends the set again.
+        {"permo1", {"---N--", "AWAAS-", "AWWAS-", "ASSA-A", "-----O"}},
+    };
+    const char *fromNames[] = {"not started", "waiting", "answered wrongly", "answer shown", "after score"};
+    for (const auto &[name, rules] : allRules())
+        for (int k = 0; k < 5; ++k)
+            QTest::addRow("%s, %s", name, fromNames[k]) << rules << "NAWSO"[k] << table.value(QString::fromLatin1(name)).at(k);
+}
+
+void TestDrill::operationsFromEveryState()
+{
+    QFETCH(DrillRules, rules);
+    QFETCH(char, from);
+    QFETCH(QString, expected);
+    const auto reach = [from](Drill &drill) {
+        switch (from) {
+        case 'A': drill.start(10); break;
+        case 'W': drill.start(10); drill.wrong(QStringLiteral("×")); break;
+        case 'S': drill.start(10); drill.showSolution(); break;
+        case 'O': drill.start(1); drill.right(QStringLiteral("○")); break;
+        }
+    };
+    const QString ops = QStringLiteral("rwhnsm");
+    QString got;
+    for (QChar op : ops) {
+        Recorder front;
+        Drill drill(front, rules);
+        reach(drill);
+        QVERIFY2(drill.invariantViolation().isEmpty(), qPrintable(drill.invariantViolation()));
+        const Drill::Counters before = drill.counters();
+        const State stateBefore = drill.state();
+        QSignalSpy refused(&drill, &Drill::refused);
+        QSignalSpy judged(&drill, &Drill::judged);
+        play(drill, QString(op));
+        if (refused.size() == 1) {
+            got += u'-';
+            // A refused step changes nothing and shows nothing.
+            QCOMPARE(drill.counters(), before);
+            QCOMPARE(drill.state(), stateBefore);
+            QCOMPARE(judged.size(), 0);
+        } else {
+            QCOMPARE(refused.size(), 0);
+            got += QLatin1Char(letter(drill.state()));
+        }
+        QVERIFY2(drill.invariantViolation().isEmpty(), qPrintable(drill.invariantViolation()));
+    }
+    QCOMPARE(got, expected);
+}
+
+// How a set ends, drill by drill: a set of two played by a script (see
+// play()), the score, what the counters are when the end is announced
+// (what the class records read) and what they are left at afterwards, the
+// state, and whether a new set began at once.
+void TestDrill::endOfASet_data()
+{
+    QTest::addColumn<DrillRules>("rules");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("score");
+    QTest::addColumn<int>("seikaisuAtEnd");
+    QTest::addColumn<Drill::Counters>("after");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<int>("ends");
+    QTest::addColumn<int>("starts"); // setStarted after the first start()
+    using C = Drill::Counters;
+    // The rate over the set is the score.
+    QTest::newRow("permo8: right past the last") << permo8::kDrillRules << "wrr" << 50 << 1 << C{2, 3, 1, 50, false} << State::Over << 1 << 0;
+    // Out of the set, back to problem 1.
+    QTest::newRow("permo7: right past the last") << permo7::kDrillRules << "wrr" << 50 << 1 << C{2, 1, 1, 50, false} << State::Over << 1 << 0;
+    QTest::newRow("permo7: the last answer shown") << permo7::kDrillRules << "rs" << 50 << 1 << C{2, 1, 1, 100, true} << State::Over << 1 << 0;
+    QTest::newRow("permo1: right past the last") << permo1::kDrillRules << "wrr" << 50 << 1 << C{2, 3, 1, 50, false} << State::Over << 1 << 0;
+    QTest::newRow("permo1: moving on past the last, twice") << permo1::kDrillRules << "rsmm" << 50 << 1 << C{2, 4, 1, 50, false} << State::Over << 2 << 0;
+    // On the last problem; carried on as problem 1 with no right answers, the
+    // score in the rate.
+    QTest::newRow("permo3: right on the last") << permo3::kDrillRules << "wrnr" << 50 << 1 << C{2, 1, 0, 50, false} << State::NotAnswered << 1 << 1;
+    QTest::newRow("permo3: the last answer shown stays shown") << permo3::kDrillRules << "rns" << 50 << 1 << C{2, 1, 0, 50, true} << State::SolutionShown << 1 << 1;
+    // The rate recomputed is the score; carried on, the last answer shown
+    // leaves its problem missed and waiting.
+    QTest::newRow("permo4: right on the last") << permo4::kDrillRules << "wrnr" << 50 << 1 << C{2, 1, 0, 50, false} << State::NotAnswered << 1 << 1;
+    QTest::newRow("permo4: the last answer shown") << permo4::kDrillRules << "rns" << 50 << 1 << C{2, 1, 0, 50, true} << State::AnswerWasWrong << 1 << 1;
+    // The rate of the last problem is the score; everything but the count
+    // starts again, an answer shown stays shown.
+    QTest::newRow("permo5: right past the last") << permo5::kDrillRules << "wrr" << 50 << 1 << C{2, 1, 0, 0, false} << State::Over << 1 << 0;
+    QTest::newRow("permo5: the last answer shown") << permo5::kDrillRules << "rs" << 50 << 1 << C{2, 1, 0, 0, true} << State::SolutionShown << 1 << 0;
+}
+
+void TestDrill::endOfASet()
+{
+    QFETCH(DrillRules, rules);
+    QFETCH(QString, script);
+    QFETCH(int, score);
+    QFETCH(int, seikaisuAtEnd);
+    QFETCH(Drill::Counters, after);
+    QFETCH(State, state);
+    QFETCH(int, ends);
+    QFETCH(int, starts);
+    Recorder front;
+    Drill drill(front, rules);
+    drill.start(2);
+    QList<int> seenAtEnd;
+    QObject::connect(&drill, &Drill::setFinished, &drill, [&] { seenAtEnd.append(drill.seikaisu()); });
+    QSignalSpy started(&drill, &Drill::setStarted);
+    QSignalSpy refused(&drill, &Drill::refused);
+    for (QChar step : script) {
+        play(drill, QString(step));
+        QVERIFY2(drill.invariantViolation().isEmpty(), qPrintable(drill.invariantViolation()));
+    }
+    QCOMPARE(refused.size(), 0);
+    QCOMPARE(seenAtEnd.size(), ends);
+    QCOMPARE(seenAtEnd.first(), seikaisuAtEnd);
+    QCOMPARE(drill.score(), score);
+    QCOMPARE(drill.counters(), after);
+    QCOMPARE(drill.state(), state);
+    QCOMPARE(started.size(), starts);
+}
+
+// What the number dialog's answer makes of the count, and what unticking
+// the box does, drill by drill.
+void TestDrill::chosenCounts_data()
+{
+    QTest::addColumn<DrillRules>("rules");
+    QTest::addColumn<int>("kazu");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("afterUnticking");
+    for (const auto &[name, rules] : allRules()) {
+        const bool seven = QByteArray(name) == "permo7";
+        QTest::addRow("%s: 7", name) << rules << 7 << 7 << (seven ? 7 : 100);
+        QTest::addRow("%s: more than the largest", name) << rules << 150 << 100 << 100;
+        // A dialog closed before any number: permo7 makes it a set of 10.
+        QTest::addRow("%s: closed", name) << rules << 0 << (seven ? 10 : 0) << (seven ? 10 : 100);
+    }
+}
+
+void TestDrill::chosenCounts()
+{
+    QFETCH(DrillRules, rules);
+    QFETCH(int, kazu);
+    QFETCH(int, chosen);
+    QFETCH(int, afterUnticking);
+    Recorder front;
+    Drill drill(front, rules);
+    drill.start(20);
+    QCOMPARE(drill.chooseCount(kazu), chosen);
+    QCOMPARE(drill.mondaimax(), chosen); // at once, in the middle of a set
+    QCOMPARE(drill.countForNewSet(), chosen);
+    drill.unchooseCount();
+    QCOMPARE(drill.mondaimax(), afterUnticking);
+    QCOMPARE(drill.countForNewSet(), 100); // the next set is the usual size
+    drill.startSet();
+    QCOMPARE(drill.mondaimax(), 100);
 }
 
 QTEST_GUILESS_MAIN(TestDrill)

@@ -1,5 +1,6 @@
 #include "permo1/Per1.h"
 
+#include "kit/app/drillparts.h"
 #include "kit/dialogs/canvas.h"
 #include "kit/controls/controls.h"
 #include "kit/dialogs/dialogs.h"
@@ -104,8 +105,7 @@ TForm1::TForm1(QWidget *parent)
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn2Click));
-    kit::onKeys(Edit5, {.keyDown = [this](int &key) { Edit5KeyDown(key); },
-                        .keyUp = [this](int key) { Edit5KeyUp(key); }});
+    kit::bindAnswerBox(Edit5, session, keyupf, kPrompt, [this] { Edit5Enter(); });
     session.setDescribe([this] { return shown(); });
 
     Button1->setFocus();
@@ -178,16 +178,8 @@ void TForm1::Button1Click()
 
 void TForm1::Button4Click() { startSet(session.started(), true); }
 
-void TForm1::Edit5KeyUp(int) { keyupf.released(); }
-
-void TForm1::Edit5KeyDown(int &key)
+void TForm1::Edit5Enter()
 {
-    session.backToNeutral(kPrompt);
-    if (key != kit::VK_RETURN || !keyupf.take())
-        return;
-    // No file read yet, or the set is over.
-    if (!session.mayJudge())
-        return;
     if (permo1::hantei(Edit5->text(), mondai.at(session.mondaibango()).kotaebun)) {
         const kit::Drill::Step step = session.right(QStringLiteral("せいかいです！"));
         Edit7->setText(QString::number(session.seikaisu()));
@@ -257,14 +249,12 @@ void TForm1::BitBtn1Click() { kit::showHelp(this, QStringLiteral("permo1.html"))
 
 void TForm1::BitBtn2Click()
 {
-    kit::PrintRequest r;
-    r.window = this;
+    // The very problems of the loaded file, as many as its count; the drill
+    // on the screen is only read, never changed.
+    kit::PrintRequest r = kit::drillPrintRequest(this, session, nullptr, nullptr, nullptr, {});
     r.kind = mondai[0].mondaibun; // the set name
     r.confirmationText = QStringLiteral("このボタンは　もんだいを いんさつするボタンです。\r\n\n"
                                         "いんさつしますか？");
-    // The very problems of the loaded file, as many as its count; the drill
-    // on the screen is only read, never changed.
-    r.prepare = [this] { return session.mondaimax(); };
     r.rows = 10;
     r.fontPoints = 20;
     r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32 p,

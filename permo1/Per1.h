@@ -67,8 +67,8 @@ private:
     void Button3Click();
     void BitBtn1Click();
     void BitBtn2Click();
-    void Edit5KeyDown(int &key);
-    void Edit5KeyUp(int key);
+    // Enter in the answer box, once the model takes an answer.
+    void Edit5Enter();
 
     // Reads the file into mondai. False when it was refused (its count is out
     // of range); an unreadable file raises the error box.

@@ -1,5 +1,6 @@
 #include "permo3/per4a.h"
 
+#include "kit/app/drillparts.h"
 #include "kit/dialogs/canvas.h"
 #include "kit/dialogs/dialogs.h"
 #include "kit/media/help.h"
@@ -222,7 +223,11 @@ TForm1::TForm1(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
-    connect(CheckBox1, &QCheckBox::toggled, this, kit::guarded(this, &TForm1::CheckBox1Click));
+    // The count applies from the next judgement; the counters go on.
+    kit::bindCountBox(CheckBox1, session, [this] {
+        Edit17->setText(QString::number(session.mondaimax()));
+        Edit7->setFocus();
+    });
     connect(SpeedButton1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::SpeedButton1Click));
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     kit::onKeys(Edit7, {.keyDown = [this](int &key) { Edit7KeyDown(key); }});
@@ -432,35 +437,22 @@ void TForm1::Button2Click()
 
 void TForm1::Button3Click() { close(); }
 
-void TForm1::CheckBox1Click()
-{
-    // The count applies from the next judgement; the counters go on.
-    if (!session.countChosen())
-        session.chooseCount(kit::askNumber(1));
-    else
-        session.unchooseCount();
-    Edit17->setText(QString::number(session.mondaimax()));
-    Edit7->setFocus();
-}
-
 void TForm1::SpeedButton1Click() { kit::showHelp(this, QStringLiteral("permo3.html")); }
 
 void TForm1::BitBtn1Click()
 {
-    kit::PrintRequest r;
-    r.window = this;
+    // Printed, declined or failed: the drill starts afresh, as by its start
+    // button, with the choices now on the form (its prompt replaces the text
+    // the frame has put back on the message line).
+    kit::PrintRequest r = kit::drillPrintRequest(this, session, CheckBox1, Edit11, &random, [this] { start(); });
     r.kind = kindText(RadioGroup1->itemIndex(), RadioGroup2->itemIndex(), RadioGroup3->itemIndex());
-    r.countFixed = [this] { return CheckBox1->isChecked(); };
     r.informationText = QStringLiteral("このボタンは、問題と答えを印刷するボタンです。\r\n\n"
                                        "問題数を決めてから選んでください");
     r.confirmationText = QStringLiteral("このボタンは　問題と答えを印刷するボタンです。\r\n\n"
                                         "印刷を開始しますか？");
-    r.messageLine = Edit11;
     r.printingText = QStringLiteral("印刷中です");
     r.printingTextBeforeSetup = true;
-    r.random = &random; // reseeded once by the frame
     r.order = kit::PrintRequest::Order::PageByPage;
-    r.prepare = [this] { return session.mondaimax(); };
     // Each page gets problems of its own, of the choices now on the form; the
     // drill on the screen and its choices stay as they are.
     r.makeProblem = [this](int slot) {
@@ -477,10 +469,6 @@ void TForm1::BitBtn1Click()
     r.nameBottom = [](int U) { return 2 * U; };
     r.writeRow = [this](kit::Canvas &canvas, const kit::PageGeometry &g, int slot, qint32,
                         bool answers) { writeSheetRow(canvas, g, slot, printed.at(slot), answers); };
-    // Printed, declined or failed: the drill starts afresh, as by its start
-    // button, with the choices now on the form (its prompt replaces the text
-    // the frame has put back on the message line).
-    r.afterPrint = [this] { start(); };
     kit::insatu(r);
 }
 

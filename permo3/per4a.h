@@ -118,7 +118,6 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
-    void CheckBox1Click();
     void SpeedButton1Click();
     void BitBtn1Click();
     void Edit7KeyDown(int &key);

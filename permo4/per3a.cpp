@@ -1,5 +1,6 @@
 #include "permo4/per3a.h"
 
+#include "kit/app/drillparts.h"
 #include "kit/dialogs/canvas.h"
 #include "kit/dialogs/dialogs.h"
 #include "kit/print/insatu.h"
@@ -114,11 +115,14 @@ TForm1::TForm1(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
     connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
-    connect(CheckBox1, &QCheckBox::toggled, this, kit::guarded(this, &TForm1::CheckBox1Click));
+    kit::bindCountBox(CheckBox1, session, [this] {
+        Edit7->setText(QString::number(session.mondaimax()));
+        if (session.mondaibango() > 0)
+            Edit2->setFocus();
+    });
     connect(CheckBox2, &QCheckBox::toggled, this, kit::guarded(this, &TForm1::CheckBox2Click));
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
-    kit::onKeys(Edit2, {.keyDown = [this](int &key) { Edit2KeyDown(key); },
-                        .keyUp = [this](int key) { Edit2KeyUp(key); }});
+    kit::bindAnswerBox(Edit2, session, keyupf, kPrompt, [this] { Edit2Enter(); });
     session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
@@ -176,16 +180,8 @@ void TForm1::Button1Click()
     sakumon();
 }
 
-void TForm1::Edit2KeyUp(int) { keyupf.released(); }
-
-void TForm1::Edit2KeyDown(int &key)
+void TForm1::Edit2Enter()
 {
-    session.backToNeutral(kPrompt);
-    // Before the first start there is no problem to judge and no problem
-    // number to divide by.
-    if (key != kit::VK_RETURN || !session.mayJudge() || !keyupf.take())
-        return;
-
     if (permo4::seikai(Edit2->text(), mondai.kotaeatai)) {
         if (session.right(QStringLiteral("せいかいです！！")) == kit::Drill::Step::SetOver)
             owari();
@@ -246,35 +242,22 @@ void TForm1::Button3Click()
 
 void TForm1::Button2Click() { close(); }
 
-void TForm1::CheckBox1Click()
-{
-    if (!session.countChosen())
-        session.chooseCount(kit::askNumber(1));
-    else
-        session.unchooseCount();
-    Edit7->setText(QString::number(session.mondaimax()));
-    if (session.mondaibango() > 0)
-        Edit2->setFocus();
-}
-
 void TForm1::CheckBox2Click() { seisudake = CheckBox2->isChecked(); }
 
 void TForm1::BitBtn1Click()
 {
-    kit::PrintRequest r;
-    r.window = this;
+    // Printed, declined or failed, the drill starts afresh as by the start
+    // button, with the kind and setting as they were chosen: printing ran the
+    // problem number past the set.
+    kit::PrintRequest r = kit::drillPrintRequest(this, session, CheckBox1, Edit6, &random, [this] { Button1Click(); });
     r.kind = kindText();
-    r.countFixed = [this] { return CheckBox1->isChecked(); };
     r.informationText = QStringLiteral("このボタンは、問題と答えを印刷するボタンです。\r\n\n"
                                        "問題数を決めてから選んでください");
     r.confirmationText = QStringLiteral("このボタンは　問題と答えを印刷するボタンです。\r\n\n"
                                         "印刷を開始しますか？");
-    r.messageLine = Edit6;
     r.printingText = QStringLiteral("印刷中です");
     r.printingTextBeforeSetup = true;
-    r.random = &random; // reseeded once by the frame
     r.order = kit::PrintRequest::Order::PageByPage;
-    r.prepare = [this] { return session.mondaimax(); };
     // Each page gets ten fresh problems of the chosen kind and setting. The
     // screen follows the sheets: each problem shows as the next one the
     // moment it is made, so the problem number runs on past the set.
@@ -295,10 +278,6 @@ void TForm1::BitBtn1Click()
                         bool answers) {
         canvas.textOut(g.M, g.U * (slot + 1), permo4::sheetLine(printed.at(slot), answers));
     };
-    // Printed, declined or failed, the drill starts afresh as by the start
-    // button, with the kind and setting as they were chosen: printing ran the
-    // problem number past the set.
-    r.afterPrint = [this] { Button1Click(); };
     kit::insatu(r);
 }
 

@@ -75,11 +75,10 @@ private:
     void Button1Click(); // also a click on a kind
     void Button3Click();
     void Button2Click();
-    void CheckBox1Click();
     void CheckBox2Click();
     void BitBtn1Click();
-    void Edit2KeyDown(int &key);
-    void Edit2KeyUp(int key);
+    // Enter in the answer box, once the model takes an answer.
+    void Edit2Enter();
 
     // Makes a problem of the chosen kind and shows it as the next one.
     void sakumon();

@@ -1,5 +1,6 @@
 #include "permo5/per5a.h"
 
+#include "kit/app/drillparts.h"
 #include "kit/dialogs/canvas.h"
 #include "kit/dialogs/dialogs.h"
 #include "kit/print/insatu.h"
@@ -171,7 +172,11 @@ TForm1::TForm1(QWidget *parent)
 
     // Each handler runs inside the error guard.
     connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm1::RadioGroup1Click));
-    connect(CheckBox1, &QCheckBox::clicked, this, kit::guarded(this, &TForm1::CheckBox1Click));
+    // The count holds at once, for the set under way too.
+    kit::bindCountBox(CheckBox1, session, [this] {
+        Edit7->setText(QString::number(session.mondaimax()));
+        fokasu(wakuban);
+    });
     connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
@@ -546,17 +551,6 @@ void TForm1::RadioGroup1Click()
     sakumon();
 }
 
-void TForm1::CheckBox1Click()
-{
-    // The count holds at once, for the set under way too.
-    if (!session.countChosen())
-        session.chooseCount(kit::askNumber(1));
-    else
-        session.unchooseCount();
-    Edit7->setText(QString::number(session.mondaimax()));
-    fokasu(wakuban);
-}
-
 void TForm1::Button3Click() { close(); }
 
 void TForm1::BitBtn1Click()
@@ -569,8 +563,7 @@ void TForm1::BitBtn1Click()
         if (before)
             before->setFocus();
     });
-    kit::PrintRequest r;
-    r.window = this;
+    kit::PrintRequest r = kit::drillPrintRequest(this, session, CheckBox1, Edit10, &random, {});
     r.kind = kindText();
     // Sheets hold the quantity-and-ratio kinds only: the left column of kinds.
     r.countFixed = [this] { return CheckBox1->isChecked() && syurui >= 1 && syurui <= 3; };
@@ -578,10 +571,8 @@ void TForm1::BitBtn1Click()
                                        "左の縦１列の問題を選び、問題数を決めてから選んでください");
     r.confirmationText = QStringLiteral("このボタンは　問題と答えを印刷するボタンです\r\n\n"
                                         "印刷しますか？");
-    r.messageLine = Edit10;
     r.printingText = QStringLiteral("印刷中です");
     r.printingTextBeforeSetup = true;
-    r.random = &random; // reseeded once by the frame
     r.order = kit::PrintRequest::Order::CopyByCopy;
     // The sheets get a table of their own, of the chosen kind; the screen's
     // is left alone. The screen then waits for the start button, as after a

@@ -85,7 +85,6 @@ private:
     // Event handlers.
     void FormCreate();
     void RadioGroup1Click();
-    void CheckBox1Click();
     void Button1Click();
     void Button2Click();
     void Button3Click();

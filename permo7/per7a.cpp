@@ -1,5 +1,6 @@
 #include "permo7/per7a.h"
 
+#include "kit/app/drillparts.h"
 #include "kit/dialogs/canvas.h"
 #include "kit/dialogs/dialogs.h"
 #include "kit/print/insatu.h"
@@ -100,13 +101,16 @@ TForm1::TForm1(QWidget *parent)
 
     // Each handler runs inside the error guard.
     connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm1::RadioGroup1Click));
-    connect(CheckBox1, &QCheckBox::toggled, this, kit::guarded(this, &TForm1::CheckBox1Click));
+    // The count holds at once, also in the middle of a set.
+    kit::bindCountBox(CheckBox1, session, [this] {
+        Edit3->setText(QString::number(session.mondaimax()));
+        Edit2->setFocus();
+    });
     connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
     connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
-    kit::onKeys(Edit2, {.keyDown = [this](int &key) { Edit2KeyDown(key); },
-                        .keyUp = [this](int key) { Edit2KeyUp(key); }});
+    kit::bindAnswerBox(Edit2, session, keyupf, kPrompt, [this] { Edit2Enter(); });
     session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
@@ -167,24 +171,8 @@ void TForm1::Button1Click()
     hyoji(session.mondaibango());
 }
 
-void TForm1::CheckBox1Click()
+void TForm1::Edit2Enter()
 {
-    if (!session.countChosen())
-        Edit3->setText(QString::number(session.chooseCount(kit::askNumber(1))));
-    else
-        session.unchooseCount(); // the count goes back to 100 at the next set
-    Edit2->setFocus();
-}
-
-void TForm1::Edit2KeyUp(int) { keyupf.released(); }
-
-void TForm1::Edit2KeyDown(int &key)
-{
-    session.backToNeutral(kPrompt);
-    if (key != kit::VK_RETURN || !keyupf.take())
-        return;
-    if (!session.mayJudge())
-        return;
     if (permo7::hantei(Edit2->text(), mondai.at(session.mondaibango()).kotae)) {
         const kit::Drill::Step step = session.right(QStringLiteral("せいかいです！"));
         Edit5->setText(QStringLiteral(" ") + QString::number(session.seitoritu()));
@@ -238,17 +226,15 @@ void TForm1::Button2Click() { close(); }
 
 void TForm1::BitBtn1Click()
 {
-    kit::PrintRequest r;
-    r.window = this;
+    // Printed or not, the drill starts afresh: the printed set is not the one
+    // to practise on the screen.
+    kit::PrintRequest r = kit::drillPrintRequest(this, session, CheckBox1, Edit6, &random, [this] { Button1Click(); });
     r.kind = kindText(syurui);
-    r.countFixed = [this] { return CheckBox1->isChecked(); };
     r.informationText = QStringLiteral("このボタンは、もんだいをいんさつするボタンです\r\n\n"
                                        "もんだいすうをきめてからえらんでください");
     r.confirmationText = QStringLiteral("このボタンは　もんだいを いんさつするボタンです\r\n\n"
                                         "いんさつしますか？");
-    r.messageLine = Edit6;
     r.printingText = QStringLiteral("いんさつちゅうです");
-    r.random = &random; // reseeded once by the frame
     r.prepare = [this] {
         printed = permo7::sakumon(syurui, random);
         return session.countForNewSet();
@@ -264,9 +250,6 @@ void TForm1::BitBtn1Click()
             text += QString::number(printed.at(k).kotae);
         canvas.textOut(k % 2 == 1 ? g.M : g.C, g.U * ((slot + 1) / 2) + g.U, text);
     };
-    // Printed or not, the drill starts afresh: the printed set is not the one
-    // to practise on the screen.
-    r.afterPrint = [this] { Button1Click(); };
     kit::insatu(r);
 }
 

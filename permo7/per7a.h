@@ -58,13 +58,12 @@ private:
     // Event handlers.
     void FormCreate();
     void RadioGroup1Click();
-    void CheckBox1Click();
     void Button1Click();
     void Button3Click();
     void Button2Click();
     void BitBtn1Click(); // prints sheets of the chosen kind for the class
-    void Edit2KeyDown(int &key);
-    void Edit2KeyUp(int key);
+    // Enter in the answer box, once the model takes an answer.
+    void Edit2Enter();
 
     void hyoji(int n);
     // Shows the score of the set that has just ended.

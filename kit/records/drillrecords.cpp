@@ -1,5 +1,6 @@
 #include "kit/records/drillrecords.h"
 
+#include "kit/records/record.h"
 #include "kit/records/recorder.h"
 
 #include <QDateTime>
@@ -9,6 +10,23 @@
 using namespace Qt::StringLiterals;
 
 namespace kit::records {
+
+namespace {
+
+// Where and by whom: the machine, the program and the child, when one is named.
+template <class R>
+void stamp(R &r, const QString &machine, const QString &program, const std::optional<Child> &child)
+{
+    r.machine = machine;
+    r.program = program;
+    if (child) {
+        r.className = child->klass;
+        r.childNumber = child->number;
+        r.childName = child->name;
+    }
+}
+
+} // namespace
 
 QString recordTime(const QDateTime &t)
 {
@@ -37,10 +55,10 @@ DrillRecords::DrillRecords(Recorder &recorder, const QString &program, const Dri
         if (!m_setId.isEmpty())
             ++m_answersShown;
         // The child gave the problem up: for the teacher, a problem missed.
-        QJsonObject r = answerRecord(Drill::Outcome::Wrong, false);
-        r.insert("judgement"_L1, u"shown"_s);
-        r.remove("typed"_L1); // what the box holds now is the answer shown, not the child's
-        m_recorder.add(r);
+        AnswerRecord r = answer(Drill::Outcome::Wrong, false);
+        r.judgement = u"shown"_s;
+        r.typed.reset(); // what the box holds now is the answer shown, not the child's
+        m_recorder.add(toJson(r));
     });
 }
 
@@ -61,35 +79,30 @@ void DrillRecords::openSet()
     m_problem = m_drill.mondaibango();
 }
 
-void DrillRecords::stamp(QJsonObject &r) const
+AnswerRecord DrillRecords::answer(Drill::Outcome outcome, bool firstTry) const
 {
-    r.insert("machine"_L1, m_machine);
-    r.insert("program"_L1, m_program);
-    if (m_child) {
-        r.insert("class_name"_L1, m_child->klass);
-        r.insert("child_number"_L1, m_child->number);
-        r.insert("child_name"_L1, m_child->name);
-    }
+    const Drill::Shown shown = m_drill.describe();
+    AnswerRecord r{
+        .answeredAt = recordTime(QDateTime::currentDateTimeUtc()),
+        .kind = shown.kind,
+        .problemNumber = m_drill.mondaibango(),
+        .problem = shown.problem,
+        .typed = shown.typed,
+        .judgement = outcome == Drill::Outcome::Right   ? u"right"_s
+                     : outcome == Drill::Outcome::Wrong ? u"wrong"_s
+                                                        : u"hint"_s,
+        .firstTry = firstTry,
+        .ms = clampedInteger(m_shownFor.elapsed()),
+    };
+    if (!m_setId.isEmpty())
+        r.setId = m_setId;
+    stamp(r, m_machine, m_program, m_child);
+    return r;
 }
 
 QJsonObject DrillRecords::answerRecord(Drill::Outcome outcome, bool firstTry) const
 {
-    const Drill::Shown shown = m_drill.describe();
-    QJsonObject r{{"table"_L1, u"answers"_s},
-                  {"answered_at"_L1, recordTime(QDateTime::currentDateTimeUtc())},
-                  {"kind"_L1, shown.kind},
-                  {"problem_number"_L1, m_drill.mondaibango()},
-                  {"problem"_L1, shown.problem},
-                  {"typed"_L1, shown.typed},
-                  {"judgement"_L1, outcome == Drill::Outcome::Right   ? u"right"_s
-                                   : outcome == Drill::Outcome::Wrong ? u"wrong"_s
-                                                                      : u"hint"_s},
-                  {"first_try"_L1, firstTry},
-                  {"ms"_L1, m_shownFor.elapsed()}};
-    if (!m_setId.isEmpty())
-        r.insert("set_id"_L1, m_setId);
-    stamp(r);
-    return r;
+    return toJson(answer(outcome, firstTry));
 }
 
 void DrillRecords::judged(Drill::Outcome outcome, bool firstTry)
@@ -101,30 +114,31 @@ void DrillRecords::finished(qint32 score)
 {
     if (m_setId.isEmpty())
         return; // not this child's set from its start
-    QJsonObject r{{"table"_L1, u"sets"_s},
-                  {"id"_L1, m_setId},
-                  {"kind"_L1, m_drill.describe().kind},
-                  {"started_at"_L1, m_setStarted},
-                  {"ended_at"_L1, recordTime(QDateTime::currentDateTimeUtc())},
-                  {"problem_count"_L1, m_drill.mondaimax()},
-                  {"first_try_right"_L1, m_drill.seikaisu()},
-                  {"score"_L1, score},
-                  {"answers_shown"_L1, m_answersShown}};
-    stamp(r);
-    m_recorder.add(r);
+    SetRecord r{
+        .id = m_setId,
+        .kind = m_drill.describe().kind,
+        .startedAt = m_setStarted,
+        .endedAt = recordTime(QDateTime::currentDateTimeUtc()),
+        .problemCount = m_drill.mondaimax(),
+        .firstTryRight = m_drill.seikaisu(),
+        .score = score,
+        .answersShown = m_answersShown,
+    };
+    stamp(r, m_machine, m_program, m_child);
+    m_recorder.add(toJson(r));
     m_setId.clear();
 }
 
 void DrillRecords::printed(const QString &kind, int count, int copies)
 {
-    QJsonObject r{{"table"_L1, u"prints"_s},
-                  {"printed_at"_L1, recordTime(QDateTime::currentDateTimeUtc())},
-                  {"kind"_L1, kind},
-                  {"problem_count"_L1, count},
-                  {"copies"_L1, copies}};
-    r.insert("machine"_L1, m_machine);
-    r.insert("program"_L1, m_program);
-    m_recorder.add(r);
+    m_recorder.add(toJson(PrintRecord{
+        .printedAt = recordTime(QDateTime::currentDateTimeUtc()),
+        .machine = m_machine,
+        .program = m_program,
+        .kind = kind,
+        .problemCount = count,
+        .copies = copies,
+    }));
 }
 
 } // namespace kit::records

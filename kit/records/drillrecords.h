@@ -15,6 +15,7 @@
 namespace kit::records {
 
 class Recorder;
+struct AnswerRecord;
 
 class DrillRecords : public QObject {
     Q_OBJECT
@@ -38,7 +39,7 @@ private:
     void judged(Drill::Outcome outcome, bool firstTry);
     void openSet();
     void finished(qint32 score);
-    void stamp(QJsonObject &record) const;
+    AnswerRecord answer(Drill::Outcome outcome, bool firstTry) const;
 
     Recorder &m_recorder;
     const QString m_program;

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "kit/records/record.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QSqlError>
@@ -9,7 +11,10 @@
 #include <ctime>
 
 using namespace Qt::StringLiterals;
+using kit::records::AnswerRecord;
 using kit::records::Child;
+using kit::records::DeliveryRecord;
+using kit::records::SetRecord;
 using kit::records::Store;
 
 namespace {
@@ -34,26 +39,42 @@ namespace fixture {
 QJsonObject set(const QString &klass, int child, const QString &name, const QString &program,
                 const QString &endedAt, int score)
 {
-    QJsonObject r{{"table"_L1, u"sets"_s},         {"id"_L1, newId()},          {"machine"_L1, u"PC-01"_s},
-                  {"program"_L1, program},         {"class_name"_L1, klass},    {"child_number"_L1, child},
-                  {"child_name"_L1, name},         {"kind"_L1, u"たしざん"_s},  {"started_at"_L1, endedAt},
-                  {"ended_at"_L1, endedAt},        {"problem_count"_L1, 10},    {"answers_shown"_L1, 0}};
+    SetRecord r{.id = newId(),
+                .machine = u"PC-01"_s,
+                .program = program,
+                .className = klass,
+                .childNumber = child,
+                .childName = name,
+                .kind = u"たしざん"_s,
+                .startedAt = endedAt,
+                .endedAt = endedAt,
+                .problemCount = 10,
+                .answersShown = 0};
     if (score >= 0) {
-        r.insert("score"_L1, score);
-        r.insert("first_try_right"_L1, score / 10);
+        r.score = score;
+        r.firstTryRight = score / 10;
     }
-    return r;
+    return toJson(r);
 }
 
 QJsonObject answer(const QString &klass, int child, const QString &name, const QString &program,
                    const QString &kind, const QString &problem, const QString &typed,
                    const QString &judgement, bool firstTry, const QString &answeredAt, int ms)
 {
-    return {{"table"_L1, u"answers"_s}, {"id"_L1, newId()},         {"answered_at"_L1, answeredAt},
-            {"machine"_L1, u"PC-02"_s}, {"program"_L1, program},    {"class_name"_L1, klass},
-            {"child_number"_L1, child}, {"child_name"_L1, name},    {"kind"_L1, kind},
-            {"problem_number"_L1, 1},   {"problem"_L1, problem},    {"typed"_L1, typed},
-            {"judgement"_L1, judgement}, {"first_try"_L1, firstTry}, {"ms"_L1, ms}};
+    return toJson(AnswerRecord{.id = newId(),
+                               .answeredAt = answeredAt,
+                               .machine = u"PC-02"_s,
+                               .program = program,
+                               .className = klass,
+                               .childNumber = child,
+                               .childName = name,
+                               .kind = kind,
+                               .problemNumber = 1,
+                               .problem = problem,
+                               .typed = typed,
+                               .judgement = judgement,
+                               .firstTry = firstTry,
+                               .ms = ms});
 }
 
 QList<QJsonObject> records()
@@ -129,22 +150,18 @@ QString addDeliveries(const QSqlDatabase &db)
     QSqlQuery q(db);
     if (!q.exec(u"DELETE FROM deliveries"_s))
         return q.lastError().text();
-    const QVariant none(QMetaType::fromType<QString>());
-    const QList<QVariantList> rows{
-        {u"2026-12-10T01:00:00.000Z"_s, u"PC-01"_s, u"taro"_s, 40, 0},
-        {u"2026-12-12T06:00:00.000Z"_s, u"PC-01"_s, u"taro"_s, 10, 2},
-        {u"2026-12-01T00:00:00.000Z"_s, u"PC-01"_s, u"hanako"_s, 5, 0},
-        {u"2026-12-05T05:59:59.999Z"_s, u"PC-02"_s, u"jiro"_s, 20, 0},
-        {u"2026-12-05T06:00:00.000Z"_s, u"PC-03"_s, none, 7, QVariant(QMetaType::fromType<int>())},
+    const QList<DeliveryRecord> rows{
+        {.deliveredAt = u"2026-12-10T01:00:00.000Z"_s, .machine = u"PC-01"_s, .account = u"taro"_s, .records = 40, .setAside = 0},
+        {.deliveredAt = u"2026-12-12T06:00:00.000Z"_s, .machine = u"PC-01"_s, .account = u"taro"_s, .records = 10, .setAside = 2},
+        {.deliveredAt = u"2026-12-01T00:00:00.000Z"_s, .machine = u"PC-01"_s, .account = u"hanako"_s, .records = 5, .setAside = 0},
+        {.deliveredAt = u"2026-12-05T05:59:59.999Z"_s, .machine = u"PC-02"_s, .account = u"jiro"_s, .records = 20, .setAside = 0},
+        {.deliveredAt = u"2026-12-05T06:00:00.000Z"_s, .machine = u"PC-03"_s, .records = 7},
     };
-    for (const QVariantList &row : rows) {
-        q.prepare(u"INSERT INTO deliveries (id, delivered_at, machine, account, records, set_aside) "
-                  "VALUES (?, ?, ?, ?, ?, ?)"_s);
-        q.addBindValue(newId());
-        for (const QVariant &v : row)
-            q.addBindValue(v);
-        if (!q.exec())
-            return q.lastError().text();
+    for (DeliveryRecord row : rows) {
+        row.id = newId();
+        QString why;
+        if (!insertRecord(db, row, &why))
+            return why;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 //
 //   make_term_store FILE
 #include "kit/records/drillrecords.h"
+#include "kit/records/record.h"
 #include "kit/records/store.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,9 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using kit::records::AnswerRecord;
 using kit::records::Child;
+using kit::records::SetRecord;
 using kit::records::Store;
 
 namespace {
@@ -185,14 +188,22 @@ int main(int argc, char *argv[])
                     onScreen += ms;
                     // A wrong answer is mostly one off, or a slip of the other sign.
                     const int typed = right ? p.answer : p.answer + (random.bounded(3) == 0 ? -1 : 1 + random.bounded(2));
-                    records.append({{"table"_L1, u"answers"_s}, {"id"_L1, id()}, {"set_id"_L1, setId},
-                                    {"answered_at"_L1, kit::records::recordTime(at)}, {"machine"_L1, machine},
-                                    {"program"_L1, drill.program}, {"class_name"_L1, u"3-1"_s},
-                                    {"child_number"_L1, children[c].number}, {"child_name"_L1, children[c].name},
-                                    {"kind"_L1, drill.kinds[kind]}, {"problem_number"_L1, n}, {"problem"_L1, p.text},
-                                    {"typed"_L1, QString::number(typed)},
-                                    {"judgement"_L1, right ? u"right"_s : u"wrong"_s},
-                                    {"first_try"_L1, firstTry}, {"ms"_L1, onScreen}});
+                    AnswerRecord answer{.id = id(),
+                                        .setId = setId,
+                                        .answeredAt = kit::records::recordTime(at),
+                                        .machine = machine,
+                                        .program = drill.program,
+                                        .className = u"3-1"_s,
+                                        .childNumber = children[c].number,
+                                        .childName = children[c].name,
+                                        .kind = drill.kinds[kind],
+                                        .problemNumber = n,
+                                        .problem = p.text,
+                                        .typed = QString::number(typed),
+                                        .judgement = right ? u"right"_s : u"wrong"_s,
+                                        .firstTry = firstTry,
+                                        .ms = kit::records::clampedInteger(onScreen)};
+                    records.append(toJson(answer));
                     ++answers;
                     if (right && firstTry)
                         ++firstTryRight;
@@ -202,26 +213,31 @@ int main(int argc, char *argv[])
                     if (attempt == 2) {
                         // Three misses: the child gives up and is shown the answer.
                         at = at.addMSecs(1500);
-                        records.append({{"table"_L1, u"answers"_s}, {"id"_L1, id()}, {"set_id"_L1, setId},
-                                        {"answered_at"_L1, kit::records::recordTime(at)}, {"machine"_L1, machine},
-                                        {"program"_L1, drill.program}, {"class_name"_L1, u"3-1"_s},
-                                        {"child_number"_L1, children[c].number},
-                                        {"child_name"_L1, children[c].name}, {"kind"_L1, drill.kinds[kind]},
-                                        {"problem_number"_L1, n}, {"problem"_L1, p.text},
-                                        {"judgement"_L1, u"shown"_s}, {"first_try"_L1, false},
-                                        {"ms"_L1, onScreen + 1500}});
+                        answer.id = id();
+                        answer.answeredAt = kit::records::recordTime(at);
+                        answer.typed.reset();
+                        answer.judgement = u"shown"_s;
+                        answer.firstTry = false;
+                        answer.ms = kit::records::clampedInteger(onScreen + 1500);
+                        records.append(toJson(answer));
                         ++answers;
                         ++shown;
                     }
                 }
             }
-            records.append({{"table"_L1, u"sets"_s}, {"id"_L1, setId}, {"machine"_L1, machine},
-                            {"program"_L1, drill.program}, {"class_name"_L1, u"3-1"_s},
-                            {"child_number"_L1, children[c].number}, {"child_name"_L1, children[c].name},
-                            {"kind"_L1, drill.kinds[kind]}, {"started_at"_L1, started},
-                            {"ended_at"_L1, kit::records::recordTime(at)}, {"problem_count"_L1, kCount},
-                            {"first_try_right"_L1, firstTryRight}, {"score"_L1, firstTryRight * 100 / kCount},
-                            {"answers_shown"_L1, shown}});
+            records.append(toJson(SetRecord{.id = setId,
+                                            .machine = machine,
+                                            .program = drill.program,
+                                            .className = u"3-1"_s,
+                                            .childNumber = children[c].number,
+                                            .childName = children[c].name,
+                                            .kind = drill.kinds[kind],
+                                            .startedAt = started,
+                                            .endedAt = kit::records::recordTime(at),
+                                            .problemCount = kCount,
+                                            .firstTryRight = firstTryRight,
+                                            .score = firstTryRight * 100 / kCount,
+                                            .answersShown = shown}));
             ++sets;
         }
         if (records.size() > 2000) {

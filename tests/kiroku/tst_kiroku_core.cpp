@@ -5,6 +5,7 @@
 // the database of a throw-away PostgreSQL cluster, as its teacher role.
 #include "csvread.h"
 #include "fixture.h"
+#include "kit/records/record.h"
 #include "permo-kiroku/csv.h"
 #include "permo-kiroku/kiroku.h"
 
@@ -16,6 +17,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace kiroku;
+using kit::records::AnswerRecord;
+using kit::records::fromJson;
+using kit::records::PrintRecord;
+using kit::records::SetRecord;
 using kit::records::Store;
 
 Q_DECLARE_METATYPE(kiroku::Range)
@@ -41,26 +46,28 @@ QStringList missedRows(const QList<Missed> &list, bool oneChild = false)
     return rows;
 }
 
-QJsonObject withKind(QJsonObject record, const QString &kind)
+QJsonObject withKind(const QJsonObject &record, const QString &kind)
 {
-    record.insert("kind"_L1, kind);
-    return record;
+    auto set = fromJson<SetRecord>(record);
+    set.kind = kind;
+    return toJson(set);
 }
 
-QJsonObject inSet(QJsonObject record, const QString &setId, int problemNumber)
+QJsonObject inSet(const QJsonObject &record, const QString &setId, int problemNumber)
 {
+    auto answer = fromJson<AnswerRecord>(record);
     if (!setId.isEmpty())
-        record.insert("set_id"_L1, setId);
-    record.insert("problem_number"_L1, problemNumber);
-    return record;
+        answer.setId = setId;
+    answer.problemNumber = problemNumber;
+    return toJson(answer);
 }
 
 QJsonObject shown(const QString &klass, int child, const QString &problem, const QString &at)
 {
-    QJsonObject r = fixture::answer(klass, child, u"子"_s, u"permo7"_s, u"かけざん入り"_s, problem, QString(),
-                                    u"shown"_s, false, at);
-    r.remove("typed"_L1);
-    return r;
+    auto answer = fromJson<AnswerRecord>(fixture::answer(klass, child, u"子"_s, u"permo7"_s, u"かけざん入り"_s,
+                                                         problem, QString(), u"shown"_s, false, at));
+    answer.typed.reset();
+    return toJson(answer);
 }
 
 // A second small store, class 6-1, for what the shared one does not show:
@@ -105,9 +112,10 @@ QList<QJsonObject> sixOne()
       << inSet(timed(u"right"_s, u"2026-10-05T01:20:12.000Z"_s, 20 * 60 * 1000), s1, 3)
       << inSet(timed(u"wrong"_s, u"2026-10-05T15:30:00.000Z"_s, 1000), QString(), 1)
       << inSet(timed(u"right"_s, u"2026-10-05T15:30:01.000Z"_s, 2000), QString(), 1);
-    QJsonObject set7 = withKind(fixture::set(k, 7, u"子"_s, u"permo4"_s, u"2026-10-05T01:20:13.000Z"_s, 70), u"ｍｍ←→ｃｍ"_s);
-    set7.insert("id"_L1, s1);
-    r << set7;
+    auto set7 = fromJson<SetRecord>(fixture::set(k, 7, u"子"_s, u"permo4"_s, u"2026-10-05T01:20:13.000Z"_s, 70));
+    set7.kind = u"ｍｍ←→ｃｍ"_s;
+    set7.id = s1;
+    r << toJson(set7);
     return r;
 }
 
@@ -405,8 +413,8 @@ private slots:
         records << fixture::set(u"6-2"_s, 1, u"子"_s, u"permo8"_s, u"2026-09-01T01:00:00.000Z"_s, 50)
                 << fixture::answer(u"6-2"_s, 1, u"子"_s, u"permo8"_s, u"たしざん"_s, u"1 と □ で 10"_s, u"9"_s,
                                    u"right"_s, true, u"2026-09-01T00:59:00.000Z"_s)
-                << QJsonObject{{"table"_L1, u"prints"_s}, {"id"_L1, u"print-1"_s},
-                               {"printed_at"_L1, u"2026-09-30T00:00:00.000Z"_s}, {"program"_L1, u"permo7"_s}};
+                << toJson(PrintRecord{.id = u"print-1"_s, .printedAt = u"2026-09-30T00:00:00.000Z"_s,
+                                      .program = u"permo7"_s});
         if (!s->add(records) || !s->importClass(u"6-1"_s, {{u"6-1"_s, 1, u"子"_s}, {u"6-1"_s, 7, u"子"_s}}) ||
             !s->importClass(u"6-2"_s, {{u"6-2"_s, 1, u"子"_s}}))
             return nullptr;

@@ -30,6 +30,7 @@
 // after the Recorder is gone "closed in <ms> ms".
 // Exit code 0 when everything was delivered, 3 when not within --wait-ms,
 // 2 for bad arguments.
+#include "kit/records/record.h"
 #include "kit/records/recorder.h"
 
 #include <QCommandLineParser>
@@ -49,7 +50,9 @@
 #include <time.h>
 
 using namespace Qt::StringLiterals;
+using kit::records::AnswerRecord;
 using kit::records::Recorder;
+using kit::records::SetRecord;
 using kit::records::Store;
 
 namespace {
@@ -137,12 +140,13 @@ int main(int argc, char **argv)
     const QString name = parser.value(machine);
     QStringList ids;
     qint64 slowestNs = 0;
-    const auto add = [&](const QJsonObject &record) {
+    const auto add = [&](const auto &record) {
+        const QJsonObject line = toJson(record);
         QElapsedTimer t;
         t.start();
-        recorder.add(record);
+        recorder.add(line);
         slowestNs = qMax(slowestNs, t.nsecsElapsed());
-        ids << record.value("id"_L1).toString();
+        ids << record.id;
         if (tellAdded) {
             std::printf("added %s %lld\n", qPrintable(ids.last()), qlonglong(monotonicMs()));
             std::fflush(stdout);
@@ -159,18 +163,35 @@ int main(int argc, char **argv)
     for (int i = 0; parser.isSet(until) ? !QFile::exists(parser.value(until)) : i < answerCount; ++i) {
         const bool ok = i % 4 != 3;
         right += ok;
-        add({{"table"_L1, u"answers"_s}, {"id"_L1, newId()}, {"set_id"_L1, setId},
-             {"answered_at"_L1, now()}, {"machine"_L1, name}, {"program"_L1, u"permo7"_s},
-             {"class_name"_L1, u"3-1"_s}, {"child_number"_L1, 7}, {"child_name"_L1, u"なかの　さき"_s},
-             {"kind"_L1, u"たしざん"_s}, {"problem_number"_L1, inSet + 1}, {"problem"_L1, u"3＋4＋5＝"_s},
-             {"typed"_L1, ok ? u"12"_s : u"11"_s}, {"judgement"_L1, ok ? u"right"_s : u"wrong"_s},
-             {"first_try"_L1, true}, {"ms"_L1, 1500 + i}});
+        add(AnswerRecord{.id = newId(),
+                         .setId = setId,
+                         .answeredAt = now(),
+                         .machine = name,
+                         .program = u"permo7"_s,
+                         .className = u"3-1"_s,
+                         .childNumber = 7,
+                         .childName = u"なかの　さき"_s,
+                         .kind = u"たしざん"_s,
+                         .problemNumber = inSet + 1,
+                         .problem = u"3＋4＋5＝"_s,
+                         .typed = ok ? u"12"_s : u"11"_s,
+                         .judgement = ok ? u"right"_s : u"wrong"_s,
+                         .firstTry = true,
+                         .ms = 1500 + i});
         if (++inSet == setSize) {
-            add({{"table"_L1, u"sets"_s}, {"id"_L1, setId}, {"machine"_L1, name}, {"program"_L1, u"permo7"_s},
-                 {"class_name"_L1, u"3-1"_s}, {"child_number"_L1, 7}, {"child_name"_L1, u"なかの　さき"_s},
-                 {"kind"_L1, u"たしざん"_s}, {"started_at"_L1, setStarted}, {"ended_at"_L1, now()},
-                 {"problem_count"_L1, setSize}, {"first_try_right"_L1, right},
-                 {"score"_L1, 100 * right / setSize}, {"answers_shown"_L1, 0}});
+            add(SetRecord{.id = setId,
+                          .machine = name,
+                          .program = u"permo7"_s,
+                          .className = u"3-1"_s,
+                          .childNumber = 7,
+                          .childName = u"なかの　さき"_s,
+                          .kind = u"たしざん"_s,
+                          .startedAt = setStarted,
+                          .endedAt = now(),
+                          .problemCount = setSize,
+                          .firstTryRight = right,
+                          .score = 100 * right / setSize,
+                          .answersShown = 0});
             setId = newId();
             setStarted = now();
             inSet = 0;

@@ -4,6 +4,7 @@
 // and nothing more, and the schema's versions are kept apart. A store URL's
 // connection options stay values, no message shows its password, and texts
 // with NUL characters are stored without them.
+#include "kit/records/record.h"
 #include "kit/records/recorder.h"
 #include "kit/records/store.h"
 #include "hostilenames.h"
@@ -29,18 +30,36 @@ const QString kDrill = u"permo_drill"_s;
 // that need records in it but not a fresh one.
 const QString kShared = u"permo_rights"_s;
 
+AnswerRecord answerRecord()
+{
+    return AnswerRecord{.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                        .answeredAt = u"2026-12-13T10:00:00.000Z"_s,
+                        .program = u"permo8"_s,
+                        .typed = u"7"_s,
+                        .judgement = u"right"_s,
+                        .firstTry = true,
+                        .ms = 1200};
+}
+
 QJsonObject record(const QString &table, const QString &id = QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     if (table == "sets"_L1)
-        return {{"table"_L1, table}, {"id"_L1, id}, {"program"_L1, u"permo3"_s},
-                {"started_at"_L1, u"2026-12-13T10:00:00.000Z"_s}, {"ended_at"_L1, u"2026-12-13T10:05:00.000Z"_s},
-                {"problem_count"_L1, 10}, {"score"_L1, 80}};
+        return toJson(SetRecord{.id = id,
+                                .program = u"permo3"_s,
+                                .startedAt = u"2026-12-13T10:00:00.000Z"_s,
+                                .endedAt = u"2026-12-13T10:05:00.000Z"_s,
+                                .problemCount = 10,
+                                .score = 80});
     if (table == "prints"_L1)
-        return {{"table"_L1, table}, {"id"_L1, id}, {"printed_at"_L1, u"2026-12-13T10:00:00.000Z"_s},
-                {"program"_L1, u"permo7"_s}, {"kind"_L1, u"かけざん"_s}, {"problem_count"_L1, 100}, {"copies"_L1, 35}};
-    return {{"table"_L1, u"answers"_s}, {"id"_L1, id}, {"answered_at"_L1, u"2026-12-13T10:00:00.000Z"_s},
-            {"program"_L1, u"permo8"_s}, {"typed"_L1, u"7"_s}, {"judgement"_L1, u"right"_s},
-            {"first_try"_L1, true}, {"ms"_L1, 1200}};
+        return toJson(PrintRecord{.id = id,
+                                  .printedAt = u"2026-12-13T10:00:00.000Z"_s,
+                                  .program = u"permo7"_s,
+                                  .kind = u"かけざん"_s,
+                                  .problemCount = 100,
+                                  .copies = 35});
+    AnswerRecord answer = answerRecord();
+    answer.id = id;
+    return toJson(answer);
 }
 
 } // namespace
@@ -198,10 +217,12 @@ void TestRecordsPg::drillMayDoNothingElse()
 
 void TestRecordsPg::recordAddedTwiceIsStoredOnce()
 {
-    const QJsonObject first = record(u"answers"_s);
-    QJsonObject again = first;
-    again.insert("typed"_L1, u"8"_s);
-    const QString id = first.value("id"_L1).toString();
+    const AnswerRecord answer = answerRecord();
+    AnswerRecord changed = answer;
+    changed.typed = u"8"_s;
+    const QJsonObject first = toJson(answer);
+    const QJsonObject again = toJson(changed);
+    const QString id = answer.id;
     {
         Store drill(m_cluster.url(kDrill, kShared), Store::Role::Drill);
         QCOMPARE(drill.open(), Store::Status::Open);
@@ -402,14 +423,14 @@ void TestRecordsPg::nulCharactersAreDropped()
         QVERIFY2(teacher.importClass(klass, {{klass, 1, u"あお"_s + nul + u"き"_s}, {klass, 2, nul}}),
                  qPrintable(teacher.error()));
     }
-    QJsonObject answer = record(u"answers"_s);
-    answer.insert("child_name"_L1, u"なか"_s + nul + u"の"_s);
-    answer.insert("typed"_L1, u"1"_s + nul);
-    answer.insert("class_name"_L1, klass);
+    AnswerRecord answer = answerRecord();
+    answer.childName = u"なか"_s + nul + u"の"_s;
+    answer.typed = u"1"_s + nul;
+    answer.className = klass;
     {
         Store drill(m_cluster.url(kDrill, kShared), Store::Role::Drill);
         QCOMPARE(drill.open(), Store::Status::Open);
-        QVERIFY2(drill.add({answer, record(u"sets"_s)}), qPrintable(drill.error()));
+        QVERIFY2(drill.add({toJson(answer), record(u"sets"_s)}), qPrintable(drill.error()));
         bool ok = false;
         const QList<Child> list = drill.classList(&ok);
         QVERIFY(ok);
@@ -419,7 +440,7 @@ void TestRecordsPg::nulCharactersAreDropped()
     QString error;
     const QList<QStringList> rows = recordstest::select(
         m_cluster.url(kTeacher, kShared),
-        u"SELECT class_name, child_name, typed FROM answers WHERE id = '%1'"_s.arg(answer.value("id"_L1).toString()),
+        u"SELECT class_name, child_name, typed FROM answers WHERE id = '%1'"_s.arg(answer.id),
         &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(rows, (QList<QStringList>{{u"4-1"_s, u"なかの"_s, u"1"_s}}));

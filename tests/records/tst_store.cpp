@@ -2,6 +2,7 @@
 // drill session records.
 #include "kit/session/drill.h"
 #include "kit/records/drillrecords.h"
+#include "kit/records/record.h"
 #include "kit/records/recorder.h"
 #include "kit/records/store.h"
 #include "hostilenames.h"
@@ -45,9 +46,12 @@ int rows(const QString &file, const QString &table, const QString &where = {})
 
 QJsonObject answer(int n)
 {
-    return {{"table"_L1, u"answers"_s}, {"answered_at"_L1, u"2026-12-13T10:00:00.000Z"_s},
-            {"program"_L1, u"permo8"_s}, {"problem_number"_L1, n}, {"judgement"_L1, u"right"_s},
-            {"first_try"_L1, true}, {"ms"_L1, 1200}};
+    return toJson(AnswerRecord{.answeredAt = u"2026-12-13T10:00:00.000Z"_s,
+                               .program = u"permo8"_s,
+                               .problemNumber = n,
+                               .judgement = u"right"_s,
+                               .firstTry = true,
+                               .ms = 1200});
 }
 
 const QString kWriter = QStringLiteral(RECORDS_WRITER);
@@ -440,7 +444,15 @@ void TestStore::sessionRecordsAnswersAndSets()
     QTemporaryDir spool;
     const QString file = dir.filePath(u"k.sqlite"_s);
     NoFrontEnd frontEnd;
-    kit::Drill drill(frontEnd, {});
+    // A drill that judges while an answer is shown, ends its set on the last
+    // problem and carries on after the score with a new set.
+    kit::Drill drill(frontEnd,
+                     {.judgeWhileShown = true,
+                      .endCheck = kit::DrillRules::EndCheck::OnLastProblem,
+                      .show = kit::DrillRules::Show::EndsPastLast,
+                      .score = [](const kit::Counters &c, qint32) { return kit::rate(c.seikaisu, c.mondaimax); },
+                      .afterScore = kit::DrillRules::AfterScore::CarryOn,
+                      .afterScoreLeaves = {.numberToOne = true, .rightCleared = true}});
     QString typed;
     drill.setDescribe([&] { return kit::Drill::Shown{u"たしざん"_s, u"3＋4＝"_s, typed}; });
     {
@@ -454,18 +466,17 @@ void TestStore::sessionRecordsAnswersAndSets()
         drill.right(u"せいかい"_s);
         drill.next();
         drill.showSolution();
-        drill.right(u"せいかい"_s);
-        drill.finish(50);
+        QCOMPARE(drill.right(u"せいかい"_s), kit::Drill::Step::SetOver); // scored 0, carried on
         // Another child takes over in the middle of a set: that set is not theirs.
-        drill.start(2);
         drill.right(u"せいかい"_s);
         records.setChild(Child{u"3-1"_s, 8, u"にしだ　ゆう"_s});
         drill.next();
+        QCOMPARE(drill.right(u"せいかい"_s), kit::Drill::Step::SetOver);
+        // Carried on after the score: the problem on the screen opens the
+        // next child's set.
         drill.right(u"せいかい"_s);
-        drill.finish(100);
-        // A drill that goes on after its score: the next answer opens a set.
-        drill.right(u"せいかい"_s);
-        drill.finish(100);
+        drill.next();
+        QCOMPARE(drill.right(u"せいかい"_s), kit::Drill::Step::SetOver);
         records.printed(u"たしざん"_s, 10, 35);
         QVERIFY(recorder.waitDelivered(10000));
     }
@@ -473,11 +484,13 @@ void TestStore::sessionRecordsAnswersAndSets()
     QCOMPARE(rows(file, u"answers"_s, u"child_number = 7"_s), 5);
     QCOMPARE(rows(file, u"answers"_s, u"child_number = 7 AND judgement = 'shown' AND typed IS NULL AND first_try = 0 "
                                         "AND problem_number = 2 AND set_id IS NOT NULL"_s), 1);
-    QCOMPARE(rows(file, u"answers"_s, u"child_number = 8"_s), 2);
+    QCOMPARE(rows(file, u"answers"_s, u"child_number = 8"_s), 3);
     QCOMPARE(rows(file, u"answers"_s, u"child_number = 7 AND judgement = 'wrong' AND typed = '8' AND first_try = 1 "
                                         "AND problem = '3＋4＝' AND kind = 'たしざん' AND program = 'permo7'"_s), 1);
-    QCOMPARE(rows(file, u"answers"_s, u"child_number = 7 AND judgement = 'right' AND first_try = 0"_s), 2);
-    QCOMPARE(rows(file, u"sets"_s, u"child_number = 7 AND score = 50 AND problem_count = 2 AND first_try_right = 0 "
+    // Right after a miss, after the answer shown, and on the problem carried on
+    // after the score, which stays missed.
+    QCOMPARE(rows(file, u"answers"_s, u"child_number = 7 AND judgement = 'right' AND first_try = 0"_s), 3);
+    QCOMPARE(rows(file, u"sets"_s, u"child_number = 7 AND score = 0 AND problem_count = 2 AND first_try_right = 0 "
                                      "AND answers_shown = 1 AND child_name = 'なかの　さき'"_s), 1);
     QCOMPARE(rows(file, u"sets"_s, u"child_number = 7"_s), 1);
     QCOMPARE(rows(file, u"sets"_s, u"child_number = 8 AND score = 100"_s), 1);

@@ -106,6 +106,11 @@ TForm1::TForm1(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn2Click));
     kit::bindAnswerBox(Edit5, session, keyupf, kPrompt, [this] { Edit5Enter(); });
+    using C = kit::CounterBoxes::Counter;
+    counterBoxes.bind(session, {
+        {Edit7, C::Seikaisu, kit::CounterBoxes::When::EveryChange},
+        {Edit3, C::Mondaibango, kit::CounterBoxes::When::WithProblem},
+    });
     session.setDescribe([this] { return shown(); });
 
     Button1->setFocus();
@@ -149,10 +154,9 @@ void TForm1::startSet(bool fileRead, bool mascot)
         // counters, but no set runs: Enter and the answer button stay idle.
         session.awaitStart(count);
     }
-    Edit3->setText(QString::number(session.mondaibango()));
+    counterBoxes.showProblem();
     Edit4->setText(mondai[1].mondaibun);
     Edit5->setText(QStringLiteral("こたえ"));
-    Edit7->setText(QString::number(session.seikaisu()));
     // The new set shows no answer: the button says so before the mascot is
     // loaded, since a missing mascot ends this handler there.
     Button2->setText(kShowCaption);
@@ -182,7 +186,6 @@ void TForm1::Edit5Enter()
 {
     if (permo1::hantei(Edit5->text(), mondai.at(session.mondaibango()).kotaebun)) {
         const kit::Drill::Step step = session.right(QStringLiteral("せいかいです！"));
-        Edit7->setText(QString::number(session.seikaisu()));
         // An answer shown is taken back (the caption is the same otherwise).
         Button2->setText(kShowCaption);
         if (step == kit::Drill::Step::SetOver) {
@@ -190,7 +193,7 @@ void TForm1::Edit5Enter()
             Button1->setFocus();
         } else {
             Edit4->setText(mondai.at(session.mondaibango()).mondaibun);
-            Edit3->setText(QString::number(session.mondaibango()));
+            counterBoxes.showProblem();
             kit::emptyBox(Edit5);
         }
     } else {
@@ -215,10 +218,9 @@ kit::Drill::Shown TForm1::shown() const { return {mondai[0].mondaibun, Edit4->te
 
 void TForm1::Button2Click()
 {
-    if (!session.started()) // no file read yet
-        return;
     if (!answerButtonMovesOn()) {
-        if (session.over())
+        // No file read yet, or the set is over: no answer to show.
+        if (!session.allows(kit::Drill::Operation::ShowSolution))
             return;
         Edit5->setText(mondai.at(session.mondaibango()).kotaebun); // as written in the file
         session.loadMascot();
@@ -237,7 +239,7 @@ void TForm1::Button2Click()
         return;
     }
     Edit4->setText(mondai.at(session.mondaibango()).mondaibun);
-    Edit3->setText(QString::number(session.mondaibango()));
+    counterBoxes.showProblem();
     kit::emptyBox(Edit5);
     Button2->setText(kShowCaption);
     Edit5->setFocus();

@@ -2,6 +2,7 @@
 // The file-driven drill's main window: choose a teacher's problem file, answer
 // its problems one at a time, see the right answers counted and the score,
 // print sheets of the file for the class.
+#include "kit/app/drillparts.h"
 #include "kit/controls/controls.h"
 #include "kit/media/feedback.h"
 #include "kit/controls/keypad.h"
@@ -90,6 +91,8 @@ private:
     kit::EnterGate keyupf;
     kit::WidgetFrontEnd frontEnd;
     kit::Drill session;
+    // Which box shows which counter.
+    kit::CounterBoxes counterBoxes;
 };
 
 } // namespace permo1

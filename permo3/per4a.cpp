@@ -224,16 +224,19 @@ TForm1::TForm1(QWidget *parent)
     connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
     // The count applies from the next judgement; the counters go on.
-    kit::bindCountBox(CheckBox1, session, [this] {
-        Edit17->setText(QString::number(session.mondaimax()));
-        Edit7->setFocus();
-    });
+    kit::bindCountBox(CheckBox1, session, [this] { Edit7->setFocus(); });
     connect(SpeedButton1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::SpeedButton1Click));
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     kit::onKeys(Edit7, {.keyDown = [this](int &key) { Edit7KeyDown(key); }});
     kit::onKeys(Edit8, {.keyDown = [this](int &key) { Edit8KeyDown(key); }});
     kit::onKeys(Edit9, {.keyDown = [this](int &key) { Edit9KeyDown(key); },
                         .keyUp = [this](int key) { Edit9KeyUp(key); }});
+    using C = kit::CounterBoxes::Counter;
+    counterBoxes.bind(session, {
+        {Edit16, C::Seitoritu, kit::CounterBoxes::When::EveryChange},
+        {Edit17, C::Mondaimax, kit::CounterBoxes::When::EveryChange},
+        {Edit15, C::Mondaibango, kit::CounterBoxes::When::WithProblem},
+    });
     session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
@@ -241,7 +244,9 @@ TForm1::TForm1(QWidget *parent)
 
 void TForm1::FormCreate()
 {
-    // A missing mascot ends the set-up here; the window opens all the same.
+    // The count as the model has it, shown even when a missing mascot ends
+    // the set-up below (the window opens all the same).
+    Edit17->setText(QStringLiteral("100"));
     frontEnd.startBlankThenMascot(81, 81);
     session.setNeutral(true);
     keyupf.close();
@@ -252,7 +257,6 @@ void TForm1::FormCreate()
     for (QLineEdit *box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit12,
                            Edit13, Edit14, Edit15, Edit16})
         box->clear();
-    Edit17->setText(QStringLiteral("100"));
 
     Edit11->setToolTip(QStringLiteral("コンピュータからのメッセージ"));
     Edit15->setToolTip(QStringLiteral("今やっている問題の番号"));
@@ -283,8 +287,7 @@ void TForm1::sakumon()
 
 void TForm1::hyoji()
 {
-    Edit15->setText(QString::number(session.mondaibango()));
-    Edit16->setText(QString::number(session.seitoritu()));
+    counterBoxes.showProblem();
     showFraction(Edit1, Edit2, Edit3, mondai.seisu1, mondai.bunbo1, mondai.bunsi1, true);
     // A reduced fraction has no second number: its boxes stay empty.
     showFraction(Edit4, Edit5, Edit6, mondai.seisu2, mondai.bunbo2, mondai.bunsi2, syurui != permo3::Yakubun);
@@ -377,7 +380,6 @@ void TForm1::hantei()
         break;
     case permo3::Hantei::Wrong:
         session.wrong(QStringLiteral("ちがうよ！"));
-        Edit16->setText(QString::number(session.seitoritu()));
         break;
     }
     mondai.nyuryokuseisu = 0;
@@ -389,8 +391,7 @@ void TForm1::hantei()
 void TForm1::owari()
 {
     const qint32 score = session.score();
-    // The rate box shows the final rate too, not the one before the last answer.
-    Edit16->setText(QString::number(score));
+    // The rate box shows the score (the rules leave it as the rate).
     setTextColour(Edit11, kRed);
     Edit11->setText(QStringLiteral("おしまいです。") + QString::number(score) + QStringLiteral("点でした。"));
 }
@@ -413,14 +414,14 @@ kit::Drill::Shown TForm1::shown() const
 
 void TForm1::Button2Click()
 {
-    if (!session.started())
-        return;
     if (session.solutionShown()) {
         Button2->setText(kShowAnswer);
         Button2->setToolTip(kShowAnswerHint);
         sakumon();
         return;
     }
+    if (!session.allows(kit::Drill::Operation::ShowSolution)) // nothing before the first start
+        return;
     showFraction(Edit12, Edit13, Edit14, mondai.kotaeseisu, mondai.kotaebunbo, mondai.kotaebunsi, true);
     // A right answer to a shown problem does not count; the last one's answer
     // ends the set.
@@ -431,7 +432,6 @@ void TForm1::Button2Click()
         Button2->setToolTip(QStringLiteral("次の問題をやる"));
         session.showMascot();
         Edit11->setText(kPrompt);
-        Edit16->setText(QString::number(session.seitoritu()));
     }
 }
 

@@ -4,6 +4,7 @@
 // as a written fraction (whole part, numerator over denominator). Only the
 // answer in lowest terms with the whole part taken out counts as right; the
 // right value in another form is told to be made simpler.
+#include "kit/app/drillparts.h"
 #include "kit/controls/controls.h"
 #include "kit/session/drill.h"
 #include "kit/media/feedback.h"
@@ -151,6 +152,8 @@ private:
     PrintedPage printed{};
     kit::WidgetFrontEnd frontEnd;
     kit::Drill session;
+    // Which box shows which counter.
+    kit::CounterBoxes counterBoxes;
 };
 
 } // namespace permo3

@@ -116,13 +116,18 @@ TForm1::TForm1(QWidget *parent)
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
     connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
     kit::bindCountBox(CheckBox1, session, [this] {
-        Edit7->setText(QString::number(session.mondaimax()));
         if (session.mondaibango() > 0)
             Edit2->setFocus();
     });
     connect(CheckBox2, &QCheckBox::toggled, this, kit::guarded(this, &TForm1::CheckBox2Click));
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     kit::bindAnswerBox(Edit2, session, keyupf, kPrompt, [this] { Edit2Enter(); });
+    using C = kit::CounterBoxes::Counter;
+    counterBoxes.bind(session, {
+        {Edit4, C::Seitoritu, kit::CounterBoxes::When::EveryChange},
+        {Edit7, C::Mondaimax, kit::CounterBoxes::When::EveryChange},
+        {Edit3, C::Mondaibango, kit::CounterBoxes::When::WithProblem},
+    });
     session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
@@ -130,6 +135,9 @@ TForm1::TForm1(QWidget *parent)
 
 void TForm1::FormCreate()
 {
+    // The count as the model has it, shown even when a missing mascot ends
+    // the set-up below.
+    Edit7->setText(QStringLiteral("100"));
     frontEnd.startBlankThenMascot(81, 81);
     session.setNeutral(true);
     Edit6->setText(QStringLiteral("問題を選んでｽﾀｰﾄﾎﾞﾀﾝ！"));
@@ -139,7 +147,6 @@ void TForm1::FormCreate()
     Edit5->clear();
     Edit8->clear();
     Edit3->setText(QStringLiteral("0"));
-    Edit7->setText(QStringLiteral("100"));
     // The only control with a hint.
     BitBtn1->setToolTip(QStringLiteral("問題を印刷"));
     seisudake = false;
@@ -157,8 +164,7 @@ void TForm1::hyoji()
     session.next(); // unmissed, and no longer showing its answer
     Edit1->setText(mondai.mondaimoji);
     Edit5->setText(mondai.kotaetani);
-    Edit3->setText(QString::number(session.mondaibango()));
-    Edit4->setText(QString::number(session.seitoritu()));
+    counterBoxes.showProblem();
     kit::emptyBox(Edit2);
     Button3->setText(kShowAnswer);
     Edit2->setFocus();
@@ -175,7 +181,6 @@ void TForm1::Button1Click()
     setTextColour(Edit6, kTeal);
     Edit6->setText(kPrompt);
     session.showMascot();
-    Edit7->setText(QString::number(session.mondaimax()));
     Edit8->clear();
     sakumon();
 }
@@ -189,15 +194,14 @@ void TForm1::Edit2Enter()
             sakumon();
     } else {
         session.wrong(QStringLiteral("ちがうよ！"));
-        Edit4->setText(QString::number(session.seitoritu()));
     }
 }
 
 void TForm1::owari()
 {
     const qint32 score = session.score();
-    // The rate box agrees with the score, whichever way the last problem went.
-    Edit4->setText(QString::number(score));
+    // The rate box agrees with the score, whichever way the last problem went
+    // (the rules take the rate as the score).
     setTextColour(Edit6, kRed);
     Edit6->setText(QStringLiteral("おしまいです。%1点です。").arg(score));
 }
@@ -223,16 +227,15 @@ void TForm1::Button3Click()
         // A right answer to this problem no longer counts. The last problem's
         // answer ends the set; the problem stays on the screen as the first
         // of the next, missed, with the button still offering its answer.
-        const kit::Drill::Step step = session.showSolution();
-        if (step == kit::Drill::Step::Refused) // nothing to show before the first start
+        if (!session.allows(kit::Drill::Operation::ShowSolution)) // nothing to show before the first start
             return;
+        const kit::Drill::Step step = session.showSolution();
         Edit8->setText(mondai.kotaemoji);
         if (step == kit::Drill::Step::SetOver) {
             owari();
         } else {
             Button3->setText(QStringLiteral("次をやる"));
             session.showMascot();
-            Edit4->setText(QString::number(session.seitoritu()));
         }
     } else {
         Edit8->clear();

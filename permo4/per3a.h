@@ -2,6 +2,7 @@
 // The unit-conversion drill's main window: pick a kind, read a quantity such
 // as 1234mm, type its number in the unit asked for, see the rate and the
 // score; print sheets of the kind for the class.
+#include "kit/app/drillparts.h"
 #include "kit/controls/controls.h"
 #include "kit/session/drill.h"
 #include "kit/media/feedback.h"
@@ -101,6 +102,8 @@ private:
     kit::EnterGate keyupf;
     kit::WidgetFrontEnd frontEnd;
     kit::Drill session;
+    // Which box shows which counter.
+    kit::CounterBoxes counterBoxes;
 };
 
 } // namespace permo4

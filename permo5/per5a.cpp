@@ -190,6 +190,11 @@ TForm1::TForm1(QWidget *parent)
                          .keyUp = [this](int) { EditKeyUp(12); }});
     kit::onKeys(Edit13, {.keyDown = [this](int &key) { Edit13KeyDown(key); },
                          .keyUp = [this](int) { EditKeyUp(13); }});
+    using C = kit::CounterBoxes::Counter;
+    counterBoxes.bind(session, {
+        {Edit7, C::Mondaimax, kit::CounterBoxes::When::WithProblem},
+        {Edit8, C::Mondaibango, kit::CounterBoxes::When::WithProblem},
+    });
     session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
@@ -332,8 +337,7 @@ void TForm1::hyoji()
 
     mondaibun = problemText();
 
-    Edit7->setText(QString::number(session.mondaimax()));
-    Edit8->setText(QString::number(session.mondaibango()));
+    counterBoxes.showProblem();
     Edit9->setText(QString::number(session.seitoritu()));
     fokasu(wakuban);
 }
@@ -402,8 +406,6 @@ void TForm1::maru()
     if (session.right(QStringLiteral("せいかいです")) == kit::Drill::Step::SetOver) {
         owari();
     } else {
-        Edit8->setText(QString::number(session.mondaibango()));
-        Edit9->setText(QString::number(session.seitoritu()));
         hyoji();
     }
 }
@@ -411,7 +413,6 @@ void TForm1::maru()
 void TForm1::batu(int k)
 {
     session.wrong(QStringLiteral("ちがうよ！"));
-    Edit8->setText(QString::number(session.mondaibango()));
     Edit9->setText(QString::number(session.seitoritu()));
     wakuban = k;
     fokasu(wakuban);

@@ -2,6 +2,7 @@
 // The ratio drill's main window: pick a kind, start, find the missing field of
 // one pair of quantities at a time (or the 割・分・厘 of a ratio), see the rate
 // and the score; print sheets of the first three kinds for a class.
+#include "kit/app/drillparts.h"
 #include "kit/controls/controls.h"
 #include "kit/session/drill.h"
 #include "kit/media/feedback.h"
@@ -152,6 +153,8 @@ private:
     std::array<kit::EnterGate, 14> keyupf; // by box number
     kit::WidgetFrontEnd frontEnd;
     kit::Drill session;
+    // Which box shows which counter.
+    kit::CounterBoxes counterBoxes;
 };
 
 } // namespace permo5

@@ -102,15 +102,17 @@ TForm1::TForm1(QWidget *parent)
     // Each handler runs inside the error guard.
     connect(RadioGroup1, &kit::RadioGroup::clicked, this, kit::guarded(this, &TForm1::RadioGroup1Click));
     // The count holds at once, also in the middle of a set.
-    kit::bindCountBox(CheckBox1, session, [this] {
-        Edit3->setText(QString::number(session.mondaimax()));
-        Edit2->setFocus();
-    });
+    kit::bindCountBox(CheckBox1, session, [this] { Edit2->setFocus(); });
     connect(Button1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button1Click));
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button3Click));
     connect(Button2, &QPushButton::clicked, this, kit::guarded(this, &TForm1::Button2Click));
     connect(BitBtn1, &QPushButton::clicked, this, kit::guarded(this, &TForm1::BitBtn1Click));
     kit::bindAnswerBox(Edit2, session, keyupf, kPrompt, [this] { Edit2Enter(); });
+    using C = kit::CounterBoxes::Counter;
+    counterBoxes.bind(session, {
+        {Edit3, C::Mondaimax, kit::CounterBoxes::When::EveryChange},
+        {Edit4, C::Mondaibango, kit::CounterBoxes::When::WithProblem},
+    });
     session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
@@ -150,9 +152,7 @@ void TForm1::hyoji(int n)
     // The caption changes with the answer shown: back to showing answers.
     if (Button3->text() == QStringLiteral("つぎのもんだい"))
         answerButtonShows();
-    const qint32 bango = session.mondaibango();
-    Edit3->setText(QString::number(session.mondaimax()));
-    Edit4->setText(QString::number(bango));
+    counterBoxes.showProblem();
     Edit5->setText(QString::number(session.rateShown()));
     Edit1->setText(permo7::siki(mondai, n));
     Edit2->setFocus();
@@ -179,7 +179,6 @@ void TForm1::Edit2Enter()
         if (step == kit::Drill::Step::SetOver) {
             owari();
         } else {
-            Edit4->setText(QString::number(session.mondaibango()));
             hyoji(session.mondaibango());
         }
     } else {
@@ -206,9 +205,9 @@ void TForm1::Button3Click()
         hyoji(session.mondaibango());
         return;
     }
-    const kit::Drill::Step step = session.showSolution();
-    if (step == kit::Drill::Step::Refused)
+    if (!session.allows(kit::Drill::Operation::ShowSolution)) // no problem on the screen
         return;
+    const kit::Drill::Step step = session.showSolution();
     // The last problem's answer gives way to the score at once.
     if (step == kit::Drill::Step::SetOver)
         owari();

@@ -1,6 +1,7 @@
 #pragma once
 // The three-integer drill's main window: pick a kind, start, answer one
 // expression at a time, see the rate and the score.
+#include "kit/app/drillparts.h"
 #include "kit/controls/controls.h"
 #include "kit/media/feedback.h"
 #include "kit/controls/keypad.h"
@@ -84,6 +85,8 @@ private:
     kit::EnterGate keyupf;
     kit::WidgetFrontEnd frontEnd;
     kit::Drill session;
+    // Which box shows which counter.
+    kit::CounterBoxes counterBoxes;
 };
 
 } // namespace permo7

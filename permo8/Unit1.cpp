@@ -75,6 +75,12 @@ TForm2::TForm2(QWidget *parent)
     connect(Button3, &QPushButton::clicked, this, kit::guarded(this, &TForm2::Button3Click));
     for (QLineEdit *box : {Edit3, Edit8})
         kit::onKeys(box, {.keyPress = [this](QChar &key) { Edit3KeyPress(key); }});
+    using C = kit::CounterBoxes::Counter;
+    counterBoxes.bind(session, {
+        {Edit5, C::Mondaimax, kit::CounterBoxes::When::EveryChange},
+        {Edit7, C::Seitoritu, kit::CounterBoxes::When::EveryChange},
+        {Edit6, C::Mondaibango, kit::CounterBoxes::When::WithProblem},
+    });
     session.setDescribe([this] { return shown(); });
 
     kit::guard([this] { FormCreate(); });
@@ -147,9 +153,7 @@ void TForm2::hyoji()
         Edit8->setFocus();
     }
     session.updateRate();
-    Edit7->setText(QString::number(session.seitoritu()));
-    Edit5->setText(QString::number(session.mondaimax()));
-    Edit6->setText(QString::number(session.mondaibango()));
+    counterBoxes.showProblem();
     Button1->setText(QStringLiteral("これにきめる"));
 }
 
@@ -178,7 +182,6 @@ void TForm2::hantei()
     const bool seikaif = permo8::hantei(answerBox()->text(), mondai.mondai[2][session.mondaibango()]);
     if (seikaif) {
         const kit::Drill::Step step = session.right(QStringLiteral("せいかいです"));
-        Edit7->setText(QString::number(session.seitoritu()));
         if (step == kit::Drill::Step::SetOver) {
             Edit4->setText(QStringLiteral("おしまいです"));
             Button1->setText(QStringLiteral("もういちど"));

@@ -1,5 +1,6 @@
 #pragma once
 // The make-ten drill's one window.
+#include "kit/app/drillparts.h"
 #include "kit/controls/controls.h"
 #include "kit/session/drill.h"
 #include "kit/media/feedback.h"
@@ -76,6 +77,8 @@ private:
     kit::Random random;
     kit::WidgetFrontEnd frontEnd;
     kit::Drill session;
+    // Which box shows which counter.
+    kit::CounterBoxes counterBoxes;
 };
 
 } // namespace permo8

@@ -50,4 +50,34 @@ PrintRequest drillPrintRequest(QWidget *window, const Drill &drill, const QCheck
     return r;
 }
 
+void CounterBoxes::bind(Drill &drill, std::initializer_list<Box> boxes)
+{
+    m_drill = &drill;
+    m_boxes = boxes;
+    QObject::connect(&drill, &Drill::countersChanged, m_boxes.first().box, [this] {
+        for (const Box &b : m_boxes)
+            if (b.when == When::EveryChange)
+                show(b);
+    });
+}
+
+void CounterBoxes::showProblem()
+{
+    for (const Box &b : m_boxes)
+        show(b);
+}
+
+void CounterBoxes::show(const Box &b) const
+{
+    const Counters &c = m_drill->counters();
+    qint32 v = 0;
+    switch (b.counter) {
+    case Counter::Mondaimax: v = c.mondaimax; break;
+    case Counter::Mondaibango: v = c.mondaibango; break;
+    case Counter::Seikaisu: v = c.seikaisu; break;
+    case Counter::Seitoritu: v = c.seitoritu; break;
+    }
+    b.box->setText(QString::number(v));
+}
+
 } // namespace kit

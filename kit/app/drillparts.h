@@ -4,6 +4,7 @@
 // box's keys and the print request's common part.
 #include "kit/print/insatu.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -39,5 +40,33 @@ void bindAnswerBox(QLineEdit *box, Drill &drill, EnterGate &gate, const QString 
 // request, printed or not. Without a count box the count is not checked.
 PrintRequest drillPrintRequest(QWidget *window, const Drill &drill, const QCheckBox *countBox,
                                QLineEdit *messageLine, Random *random, std::function<void()> restart);
+
+// Which box shows which counter, said once. A box follows its counter at
+// every change of the model's counters (EveryChange), or shows it with each
+// problem: when the window's display step calls showProblem() (WithProblem),
+// so that it keeps the number of the problem on the screen while the model
+// has already moved on (after the end of a set, say).
+class CounterBoxes {
+public:
+    enum class Counter { Mondaimax, Mondaibango, Seikaisu, Seitoritu };
+    enum class When { EveryChange, WithProblem };
+    struct Box {
+        QLineEdit *box;
+        Counter counter;
+        When when;
+    };
+    CounterBoxes() = default;
+    CounterBoxes(const CounterBoxes &) = delete;
+    CounterBoxes &operator=(const CounterBoxes &) = delete;
+    // Once, when the window's boxes exist.
+    void bind(Drill &drill, std::initializer_list<Box> boxes);
+    // Every box shows its counter now.
+    void showProblem();
+
+private:
+    void show(const Box &b) const;
+    const Drill *m_drill = nullptr;
+    QList<Box> m_boxes;
+};
 
 } // namespace kit

@@ -17,6 +17,25 @@ void Drill::setState(State s)
     emit stateChanged(s);
 }
 
+bool Drill::allows(Operation op) const
+{
+    using S = DrillRules::Show;
+    switch (op) {
+    case Operation::Judge:
+        return answering() || (solutionShown() && m_rules.judgeWhileShown);
+    case Operation::Next:
+        return m_state != State::Over;
+    case Operation::ShowSolution:
+        // A drill whose shown answer passes its problem may show one before
+        // any set and after the score too.
+        return answering() || (m_rules.show == S::PassesProblem && m_state != State::SolutionShown);
+    case Operation::MoveOn:
+        // Once over, moving on from the last answer ends the set again.
+        return solutionShown() || (m_rules.show == S::EndsPastLast && m_state == State::Over);
+    }
+    return false;
+}
+
 bool Drill::refuse(const char *operation)
 {
 #ifndef NDEBUG
@@ -28,12 +47,8 @@ bool Drill::refuse(const char *operation)
 
 void Drill::force(State state, const Counters &counters)
 {
-    const bool moved = m_state != state;
     m_c = counters;
-    m_state = state;
-    emit countersChanged();
-    if (moved)
-        emit stateChanged(state);
+    moveTo(state);
 }
 
 void Drill::start(qint32 count, qint32 first)
@@ -51,14 +66,22 @@ void Drill::start(qint32 count, qint32 first)
 
 void Drill::awaitStart(qint32 count)
 {
-    m_c = Counters{.mondaimax = count, .mondaibango = 1, .ayamarif = m_rules.missedWhileAwaiting};
     // An answer on show stays on show (it is marked as missed, as a shown
     // answer always is).
-    if (m_state == State::SolutionShown)
-        m_c.ayamarif = true;
-    const State s = m_state == State::SolutionShown ? State::SolutionShown : State::NotStarted;
+    const bool shown = m_state == State::SolutionShown;
+    m_c = Counters{.mondaimax = count, .mondaibango = 1, .ayamarif = shown || m_rules.missedWhileAwaiting};
+    moveTo(shown ? State::SolutionShown : State::NotStarted);
+}
+
+void Drill::moveTo(State s)
+{
+    // State and counters change together: whoever listens to either sees
+    // them agree.
+    const bool moved = m_state != s;
+    m_state = s;
     emit countersChanged();
-    setState(s);
+    if (moved)
+        emit stateChanged(s);
 }
 
 qint32 Drill::chooseCount(qint32 kazu)
@@ -172,14 +195,12 @@ void Drill::advance()
     m_c.mondaibango = m_c.mondaibango + 1;
     m_c.ayamarif = false;
     const bool waits = m_state == State::AnswerWasWrong || m_state == State::SolutionShown;
-    emit countersChanged();
-    if (waits)
-        setState(State::NotAnswered);
+    moveTo(waits ? State::NotAnswered : m_state);
 }
 
 bool Drill::next()
 {
-    if (m_state == State::Over)
+    if (!allows(Operation::Next))
         return refuse("next");
     advance();
     return true;
@@ -189,14 +210,13 @@ Drill::Step Drill::showSolution()
 {
     using S = DrillRules::Show;
     const S rule = m_rules.show;
-    if (!answering() && !(rule == S::PassesProblem && m_state != State::SolutionShown)) {
+    if (!allows(Operation::ShowSolution)) {
         refuse("showSolution");
         return Step::Refused;
     }
     const auto markShown = [this] {
         m_c.ayamarif = true;
-        emit countersChanged();
-        setState(State::SolutionShown);
+        moveTo(State::SolutionShown);
     };
     switch (rule) {
     case S::EndsPastLast:
@@ -233,8 +253,7 @@ Drill::Step Drill::showSolution()
 Drill::Step Drill::moveOn(bool problemReady)
 {
     using S = DrillRules::Show;
-    const bool again = m_rules.show == S::EndsPastLast && m_state == State::Over;
-    if (m_state != State::SolutionShown && !again) {
+    if (!allows(Operation::MoveOn)) {
         refuse("moveOn");
         return Step::Refused;
     }
@@ -242,8 +261,7 @@ Drill::Step Drill::moveOn(bool problemReady)
         // The shown answer has already passed its problem: the one the number
         // stands at comes up, unmissed.
         m_c.ayamarif = false;
-        emit countersChanged();
-        setState(problemReady ? State::NotAnswered : State::Over);
+        moveTo(problemReady ? State::NotAnswered : State::Over);
         return Step::Problem;
     }
     advance();

@@ -165,11 +165,20 @@ public:
     bool over() const { return m_state == State::Over; }
     // No set to answer: none started yet, or the last one is over.
     bool idle() const { return m_state == State::NotStarted || m_state == State::Over; }
+    // The steps a window may ask for that the state may forbid: a judgement
+    // (right, wrong or hint), the display step (next), showing the answer and
+    // moving on from it.
+    enum class Operation { Judge, Next, ShowSolution, MoveOn };
+    Q_ENUM(Operation)
+    // Whether the state, under the drill's rules, allows the step now. A
+    // window asks before it changes its screen for a step.
+    bool allows(Operation op) const;
     // An answer typed now would be judged.
-    bool mayJudge() const { return answering() || (solutionShown() && m_rules.judgeWhileShown); }
+    bool mayJudge() const { return allows(Operation::Judge); }
 
     // Every operation below checks the state. One that the state forbids does
-    // nothing, returns false (or Step::Refused) and says so in debug builds.
+    // nothing, returns false (or Step::Refused) and says so in debug builds:
+    // a window that asks for it has not asked allows() first.
 
     // A new set of `count` problems beginning at problem `first`: the first-try
     // count and the rate go to 0 and the first problem is unmissed. (Drills
@@ -272,6 +281,8 @@ protected:
 
 private:
     void setState(State s);
+    // The state, announced with the counters (counters first).
+    void moveTo(State s);
     bool refuse(const char *operation);
     void neutralOff(DrillRules::NeutralOff when, DrillRules::NeutralOff now);
     // Message, picture and sound of a judgement, the neutral flag coming down

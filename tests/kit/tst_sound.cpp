@@ -186,6 +186,7 @@ struct Drill {
             QImage(8, 8, QImage::Format_RGB32).save(dir.filePath(QString::fromLatin1(picture)), "BMP");
         write(dir.filePath(QStringLiteral("maru1.wav")), sound);
         write(dir.filePath(QStringLiteral("batu1.wav")), sound);
+        session.start(1000); // a set longer than any test's answers
     }
     void right() { kit::guard([&] { session.right(QStringLiteral("せいかい")); ++counters; }); }
     void wrong() { kit::guard([&] { session.wrong(QStringLiteral("ちがう")); ++counters; }); }

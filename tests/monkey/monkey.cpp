@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMetaEnum>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
@@ -185,6 +186,7 @@ private:
     QStringList m_files;
     bool m_countersInStep = true;
     QString m_modelBroken; // the first invariant the session broke in this step
+    QString m_refused;     // the first step the session refused, since the last check
     int m_windows = 0;
 
     QStringList m_event; // what the current event did
@@ -622,16 +624,29 @@ QString Monkey::openWorld()
     m_canvas = std::make_unique<testsupport::RecordingCanvas>();
 
     m_event.clear();
+    m_refused.clear();
     m_form = m_program.create();
+    m_target = m_program.describe(m_form.get());
+    if (!m_target.drill)
+        return QStringLiteral("the window names no drill session");
+    // A window asks the session only for the steps its state allows, from the
+    // window's first showing on: a refused step is the window's fault.
+    QObject::connect(m_target.drill, &kit::Drill::refused, m_form.get(),
+                     [this, drill = m_target.drill](const QString &operation) {
+                         const QString what =
+                             QStringLiteral("the drill session refused %1 in state %2")
+                                 .arg(operation, QLatin1StringView(QMetaEnum::fromType<kit::Drill::State>().valueToKey(
+                                                     int(drill->state()))));
+                         note(what);
+                         if (m_refused.isEmpty())
+                             m_refused = what;
+                     });
     if (m_program.numberDialog)
         m_numberDialog = std::make_unique<kit::TForm2>();
     m_form->show();
     m_form->activateWindow();
     if (!QTest::qWaitForWindowActive(m_form.get()))
         return QStringLiteral("the window did not become active");
-    m_target = m_program.describe(m_form.get());
-    if (!m_target.drill)
-        return QStringLiteral("the window names no drill session");
     const auto watch = [this] {
         const QString broken = m_target.drill->invariantViolation();
         if (!broken.isEmpty() && m_modelBroken.isEmpty())
@@ -647,6 +662,8 @@ QString Monkey::openWorld()
                      .arg(m_faulty ? QStringLiteral("faulty") : QStringLiteral("clean"),
                           m_missing.isEmpty() ? QString() : QStringLiteral(", missing ") + m_missing.join(u' ')));
     m_dialogs->shown.clear();
+    if (!m_refused.isEmpty())
+        return std::exchange(m_refused, QString()) + QStringLiteral(" while the window opened");
     return QString();
 }
 
@@ -744,6 +761,8 @@ QString Monkey::step()
         return QStringLiteral("a printed page was left open");
     if (m_numberDialog && m_numberDialog->isVisible())
         return QStringLiteral("the number-entry dialog is still open");
+    if (!m_refused.isEmpty())
+        return std::exchange(m_refused, QString());
 
     if (ended) {
         if (m_form->isVisible())
@@ -824,12 +843,50 @@ void onTerminate()
 
 } // namespace
 
+void seedRows()
+{
+    QTest::addColumn<quint64>("seed");
+    const QByteArray one = qgetenv("MONKEY_SEED").trimmed();
+    if (!one.isEmpty()) {
+        bool ok = false;
+        const quint64 seed = one.toULongLong(&ok);
+        if (!ok)
+            QFAIL(qPrintable(QStringLiteral("MONKEY_SEED=%1 is not a seed (a whole number)").arg(QLatin1StringView(one))));
+        QTest::newRow(QByteArray::number(seed).constData()) << seed;
+        return;
+    }
+    // One seed a line; "#" begins a comment.
+    const QString path = QStringLiteral(MONKEY_SEEDS_FILE);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        QFAIL(qPrintable(QStringLiteral("cannot read the seeds from %1").arg(path)));
+    QList<quint64> seeds;
+    for (int line = 1; !file.atEnd(); ++line) {
+        QByteArray text = file.readLine();
+        if (const qsizetype hash = text.indexOf('#'); hash >= 0)
+            text.truncate(hash);
+        text = text.trimmed();
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const quint64 seed = text.toULongLong(&ok);
+        if (!ok || seeds.contains(seed))
+            QFAIL(qPrintable(QStringLiteral("%1:%2: '%3' is %4")
+                                 .arg(path)
+                                 .arg(line)
+                                 .arg(QLatin1StringView(text), ok ? QStringLiteral("listed twice")
+                                                                  : QStringLiteral("not a seed (a whole number)"))));
+        seeds.append(seed);
+    }
+    if (seeds.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("%1 lists no seed").arg(path)));
+    for (const quint64 seed : std::as_const(seeds))
+        QTest::newRow(QByteArray::number(seed).constData()) << seed;
+}
+
 void run(const Program &program)
 {
-    const QByteArray seedText = qgetenv("MONKEY_SEED");
-    const quint64 seed = seedText.isEmpty()
-                             ? quint64(std::chrono::system_clock::now().time_since_epoch().count())
-                             : seedText.toULongLong();
+    QFETCH(quint64, seed);
     bool ok = false;
     qint64 events = qEnvironmentVariable("MONKEY_EVENTS").toLongLong(&ok);
     if (!ok || events < 0)

@@ -1,8 +1,11 @@
 #pragma once
 // Random use of a drill window: thousands of key strokes, keypad taps, clicks
 // and dialog answers in random order, with the drill's invariants checked after
-// every one. The run is seeded so that a failure can be replayed:
-//   MONKEY_SEED=<n>    the seed (default: taken from the clock)
+// every one. Each run is seeded so that a failure can be replayed. A test runs
+// the fixed seeds listed in seeds.txt beside this file, one data row each,
+// named by its seed (`tst_monkey_permo5 randomUse:<seed>` runs one of them);
+// tools/monkey-explore.sh tries fresh ones.
+//   MONKEY_SEED=<n>    this one seed instead of the list
 //   MONKEY_EVENTS=<n>  events per window (default: the program's own figure)
 //   MONKEY_TRACE=1     print every event as it is sent (to find a crash)
 #include "kit/controls/controls.h"
@@ -51,9 +54,15 @@ struct Program {
     std::function<Target(QWidget *)> describe;
 };
 
-// Runs the monkey on the program's main window; a broken invariant, an
-// unexpected error box or an exception reaching the monkey fails the test
-// with the seed, the event number and the events before it.
+// The data of a random-use test: a column "seed" and a row per seed, named by
+// it: the seeds of seeds.txt, or MONKEY_SEED alone when it is set.
+void seedRows();
+
+// Runs the monkey on the program's main window with the seed of the current
+// data row (seedRows()). A broken invariant, an unexpected error box, an
+// exception reaching the monkey or a step the drill session refused (the
+// windows ask only for the steps its state allows) fails the test with the
+// seed, the event number and the events before it.
 void run(const Program &program);
 
 // Collects broken invariants: expect(condition, description).

@@ -11,6 +11,7 @@ class TestMonkeyPermo1 : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { kit::substituteFonts(); }
+    void randomUse_data() { monkey::seedRows(); }
     void randomUse();
 };
 

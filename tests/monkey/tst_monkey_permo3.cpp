@@ -11,6 +11,7 @@ class TestMonkeyPermo3 : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { kit::substituteFonts(); }
+    void randomUse_data() { monkey::seedRows(); }
     void randomUse();
 };
 
@@ -52,8 +53,8 @@ void TestMonkeyPermo3::randomUse()
                     }
                     if (!countersShown)
                         return c.list();
-                    // A start-up stopped by a missing mascot leaves the count
-                    // at 0 and its box empty until the count is chosen.
+                    // The count box shows the model's count, also after a
+                    // start-up stopped by a missing mascot.
                     c.expect(monkey::shown(f->Edit17, 0) == max, QStringLiteral("Edit17 ") + f->Edit17->text() + QStringLiteral(" vs ") + state("mondaimax", max));
                     if (d.started()) {
                         c.expect(monkey::shown(f->Edit16) == d.seitoritu(),

@@ -5,12 +5,14 @@
 # (./run.sh permo8 --store /path/kiroku.sqlite).
 set -euo pipefail
 cd "$(dirname "$0")"
+# The programs: those of programs.txt.
+source tools/programs.sh
 program=${1:-permo8}
 [[ $# -gt 0 ]] && shift
-case $program in
-  permo8|permo7|permo1|permo3|permo5|permo4|permo-kiroku) ;;
-  *) echo "usage: ./run.sh [permo8|permo7|permo1|permo3|permo5|permo4|permo-kiroku] [--store URL]" >&2; exit 2 ;;
-esac
+if ! check_programs "" "$program" 2>/dev/null; then
+  echo "usage: ./run.sh [$(program_names | paste -sd'|')] [--store URL]" >&2
+  exit 2
+fi
 tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 # The record writer too: with a store named, the drills deliver through it.

@@ -2,6 +2,8 @@
 
 #include "kit/records/drillrecords.h"
 
+#include "programlist.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -16,15 +19,20 @@ namespace kiroku {
 
 const QList<Program> &programs()
 {
-    // As the menu entries name them.
-    static const QList<Program> list = {
-        {u"permo8"_s, u"ペルモ８　１０をつくろう"_s},
-        {u"permo7"_s, u"ペルモ７　３つのかずのけいさん"_s},
-        {u"permo3"_s, u"ペルモ３　分数の計算"_s},
-        {u"permo5"_s, u"ペルモ５　割合と百分率"_s},
-        {u"permo4"_s, u"ペルモ４　単位のかんさん"_s},
-        {u"permo1"_s, u"ペルモ１　先生の問題"_s},
-    };
+    // The drills of programs.txt, in the place it gives each in this view, by
+    // the names of their menu entries.
+    static const QList<Program> list = [] {
+        std::vector<const programlist::Program *> drills;
+        for (const programlist::Program &p : programlist::all)
+            if (p.drill)
+                drills.push_back(&p);
+        std::stable_sort(drills.begin(), drills.end(),
+                         [](const auto *a, const auto *b) { return a->place < b->place; });
+        QList<Program> named;
+        for (const programlist::Program *p : drills)
+            named.append({QString::fromUtf16(p->name), QString::fromUtf16(p->menu)});
+        return named;
+    }();
     return list;
 }
 

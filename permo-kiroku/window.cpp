@@ -7,6 +7,7 @@
 #include "permo-kiroku/login.h"
 #include "permo-kiroku/print.h"
 #include "permo-kiroku/xlsx.h"
+#include "programlist.h"
 
 #include <QBoxLayout>
 #include <QCategoryAxis>
@@ -83,15 +84,13 @@ void readOnlyTable(QTableWidget *table, const QStringList &headers)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
 }
 
-// A drill's colour in the chart, the same in every child's chart.
+// A drill's colour in the chart, the same in every child's chart (programs.txt).
 QColor drillColour(const QString &program)
 {
-    static const QMap<QString, QColor> colours{
-        {u"permo8"_s, QColor(0, 128, 0)},   {u"permo7"_s, QColor(0, 0, 192)},
-        {u"permo3"_s, QColor(200, 0, 0)},   {u"permo5"_s, QColor(200, 120, 0)},
-        {u"permo4"_s, QColor(128, 0, 128)}, {u"permo1"_s, QColor(0, 128, 128)},
-    };
-    return colours.value(program, Qt::darkGray);
+    for (const programlist::Program &p : programlist::all)
+        if (p.drill && program == QStringView(p.name))
+            return QColor(p.red, p.green, p.blue);
+    return Qt::darkGray;
 }
 
 // A table head with lines above the columns: the drill's name across all its

@@ -1,19 +1,18 @@
 // The make-ten drill.
-#include "kit/app/classrecords.h"
 #include "kit/app/startup.h"
 #include "permo8/Unit1.h"
 
-#include <QApplication>
+#include "programlist.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    kit::startUp(app, QString()); // no application title: the window owns the taskbar button
-    // Class records: off unless a store is named (--store URL or the system configuration).
-    kit::ClassRecords records(QStringLiteral("permo8"), app.arguments());
-    permo8::TForm2 Form2;
-    records.attach(Form2, Form2.drill());
-    Form2.show();
-    records.pickChild();
-    return app.exec();
+    // No application title (programs.txt): the window owns the taskbar button.
+    // No number-entry dialog; the window shows itself in its FormCreate.
+    const kit::DrillStart start{
+        .name = programlist::permo8.name,
+        .title = programlist::permo8.title,
+        .hints = std::nullopt,
+        .numberDialog = false,
+    };
+    return kit::runDrill<permo8::TForm2>(argc, argv, start);
 }

@@ -7,7 +7,8 @@
 #    with as many child widgets, started in turn with it (the floor).
 #
 # Settings (environment): BUILD_DIR (default build-bench), RUNS (9),
-# BENCH_DISPLAY (the Xvfb display number, 93), PROGRAMS (all six),
+# BENCH_DISPLAY (the Xvfb display number, 93), PROGRAMS (the drills of
+# programs.txt, all six),
 # SKIP_MICRO=1 to measure the start-up only.
 # Every figure is also written to $BUILD_DIR/bench-results/.
 set -euo pipefail
@@ -17,7 +18,13 @@ root=$PWD
 build=${BUILD_DIR:-build-bench}
 runs=${RUNS:-9}
 display=${BENCH_DISPLAY:-93}
-programs=(${PROGRAMS:-permo8 permo7 permo1 permo3 permo5 permo4})
+source tools/programs.sh
+if [[ -n ${PROGRAMS:-} ]]; then
+  programs=($PROGRAMS)
+  check_programs drill "${programs[@]}"
+else
+  read_programs programs drill
+fi
 
 # What the benchmarks need beyond the build: an X server, Xlib's headers for
 # the start-up timer, pdfinfo for the page count of the printed sets.

@@ -5,13 +5,19 @@
 #   tools/hold-enter.sh [folder of the hold_* drivers, default build/tests]
 # HOLD_COUNT (default 15) holds per program, HOLD_SECONDS (default 1.2) each;
 # HOLD_PROGRAMS limits the run to the programs it names; HOLD_RECORD_PROGRAMS
-# (default permo7) are run once more with class records on.
+# (default permo7) are run once more with class records on. Every name must be
+# a drill of programs.txt (permo8 has no held-Enter driver).
 # Exits 77 (a skip for CTest) where Xvfb or xdotool is missing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 drivers=$(cd "${1:-build/tests}" && pwd)
 holds=${HOLD_COUNT:-15}
 seconds=${HOLD_SECONDS:-1.2}
+hold_programs=${HOLD_PROGRAMS:-permo7 permo3 permo5 permo4 permo1}
+record_programs=${HOLD_RECORD_PROGRAMS:-permo7}
+source tools/programs.sh
+# shellcheck disable=SC2086
+check_programs drill $hold_programs $record_programs || exit 2
 source tools/virtual-screen.sh hold-enter xdotool
 # The server repeats a held key after 500 ms, every 30 ms, as a desktop does.
 start_screen -ardelay 500 -arinterval 30
@@ -25,14 +31,14 @@ for _ in $(seq "$(nproc)"); do
 done
 
 status=0
-for program in ${HOLD_PROGRAMS:-permo7 permo3 permo5 permo4 permo1}; do
+for program in $hold_programs; do
   if ! "$drivers/hold_$program" "$holds" "$seconds"; then
     echo "hold-enter: $program FAILED" >&2
     status=1
   fi
 done
 # Once more with class records on: the answers go to a SQLite store, one per hold.
-for program in ${HOLD_RECORD_PROGRAMS:-permo7}; do
+for program in $record_programs; do
   if ! HOLD_STORE=$work/records-$program.sqlite "$drivers/hold_$program" "$holds" "$seconds"; then
     echo "hold-enter: $program with records FAILED" >&2
     status=1

@@ -30,9 +30,13 @@ if [[ ${1:-} == --screenshot ]]; then
 fi
 build=$(realpath -m "${1:-build-pkg}")
 
+# The programs of the package: those of programs.txt.
+source tools/programs.sh
+read_programs programs
+
 tools/install-deps.sh package
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target permo8 permo7 permo1 permo3 permo5 permo4 permo-kiroku permo-record drill_assets
+cmake --build "$build" --target "${programs[@]}" permo-record drill_assets
 rm -f "$build"/permo-drills_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/permo-drills_*.deb)
@@ -92,7 +96,6 @@ writer_entry=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/lib/permo-drills/permo-rec
 [[ $writer_entry == '-rwxr-xr-x root/root '* ]] ||
   fail "the record writer in the package is not 0755 root/root: ${writer_entry:-missing}"
 usr=$tree/usr
-programs=(permo8 permo7 permo1 permo3 permo5 permo4 permo-kiroku)
 data=$usr/share/permo-drills
 [[ -x $usr/lib/permo-drills/permo-record && $(head -c4 "$usr/lib/permo-drills/permo-record") == $'\x7fELF' ]] ||
   fail "the record writer usr/lib/permo-drills/permo-record"
@@ -110,18 +113,19 @@ for program in "${programs[@]}"; do
   if [[ -f $entry ]]; then
     desktop-file-validate "$entry" || fail "desktop-file-validate $program.desktop"
     grep -qx "Exec=$program" "$entry" || fail "$program.desktop does not start the launcher"
-    grep -qx "Icon=$program" "$entry" || fail "$program.desktop names another icon"
+    grep -qx "Icon=$(program_column "$program" icon)" "$entry" || fail "$program.desktop names another icon"
     grep -q '^Name\[ja\]=' "$entry" && grep -q '^Comment\[ja\]=' "$entry" ||
       fail "$program.desktop has no Japanese name or comment"
     grep -q '^Categories=Education;' "$entry" || fail "$program.desktop is not in Education"
   else
     fail "no menu entry $program.desktop"
   fi
-  [[ -f $usr/share/icons/hicolor/scalable/apps/$program.svg ]] || fail "no $program.svg"
+  icon=$(program_column "$program" icon)
+  [[ -f $usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no $icon.svg"
   for size in 16 32 48 64 128 256; do
-    png=$usr/share/icons/hicolor/${size}x${size}/apps/$program.png
+    png=$usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
     [[ -f $png && $(identify -format '%wx%h' "$png") == "${size}x${size}" ]] ||
-      fail "icon ${size}x${size}/apps/$program.png"
+      fail "icon ${size}x${size}/apps/$icon.png"
   done
 done
 for picture in mascot.bmp maru1.bmp batu1.bmp; do

@@ -67,6 +67,13 @@ void startUp(QApplication &app, const QString &title)
         QApplication::installTranslator(translator);
 }
 
+void startUp(QApplication &app, const DrillStart &start)
+{
+    startUp(app, start.title.isEmpty() ? QString() : start.title.toString());
+    if (start.hints)
+        setHints(app, start.hints->colour, start.hints->delayMs);
+}
+
 void setHints(QApplication &app, const QColor &colour, int delayMs)
 {
     app.setStyle(new HintStyle(delayMs));

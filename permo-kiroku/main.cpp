@@ -4,6 +4,7 @@
 #include "kit/records/store.h"
 #include "permo-kiroku/headless.h"
 #include "permo-kiroku/window.h"
+#include "programlist.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    kit::startUp(app, QStringLiteral("きろく"));
+    kit::startUp(app, QString::fromUtf16(programlist::permo_kiroku.title));
     // A teacher reads tables of a whole class: the family's face, larger.
     QApplication::setFont(kit::pixelFont(16, false, kit::kPGothic));
     kiroku::MainWindow window;

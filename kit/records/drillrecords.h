@@ -54,7 +54,6 @@ private:
     QString m_setId;
     QString m_setStarted;
     int m_answersShown = 0;
-    // A drill that carries on after its score: the next answer opens a set.
 };
 
 // The time of a record: UTC, ISO 8601 with milliseconds.

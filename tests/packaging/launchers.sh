@@ -54,7 +54,8 @@ check_launcher() { # program start-folder expected-folder [arguments...]
   done
 }
 
-for program in permo8 permo7 permo1 permo3 permo5 permo4; do
+source "$(dirname "$0")/../../tools/programs.sh"
+for program in $(program_names drill); do
   check_launcher "$program" / "$data"
 done
 # The viewer stays in the teacher's folder, where relative file names on its

@@ -72,7 +72,9 @@ declare -A start=([permo8]="348 172" [permo7]="336 407" [permo3]="236 459" [perm
 declare -A end=([permo8]="569 696" [permo7]="628 407" [permo3]="585 459" [permo5]="355 421"
                 [permo4]="588 387" [permo1]="616 408")
 
-for program in permo8 permo7 permo3 permo5 permo4 permo1; do
+source "$(dirname "$0")/../../tools/programs.sh"
+for program in $(program_names drill); do
+  [[ -n ${start[$program]:-} && -n ${end[$program]:-} ]] || fail "$program: no buttons to press here"
   (cd "$data" && exec "$bin/$program") >"$work/$program.log" 2>&1 &
   pid=$!
   pids+=($pid)

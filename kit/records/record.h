@@ -197,13 +197,15 @@ struct RecordKind<DeliveryRecord> {
 // Every struct; each table of schema.h with a list of columns has one.
 using RecordTypes = std::tuple<AnswerRecord, SetRecord, PrintRecord, DeliveryRecord>;
 
-// The table of schema.h named `name`, or nullptr.
-constexpr const schema::Table *schemaTable(std::string_view name)
+// The table of schema.h named `name`; one with an empty name when there is
+// none. (By value: a sanitizing build cannot compare addresses in a constant
+// expression.)
+constexpr schema::Table schemaTable(std::string_view name)
 {
     for (const schema::Table &t : schema::kRecordTables)
         if (t.name == name)
-            return &t;
-    return name == schema::kDeliveriesTable.name ? &schema::kDeliveriesTable : nullptr;
+            return t;
+    return name == schema::kDeliveriesTable.name ? schema::kDeliveriesTable : schema::Table{};
 }
 
 // Where R's list and its table part ways: the first column of the table with
@@ -213,10 +215,10 @@ constexpr const schema::Table *schemaTable(std::string_view name)
 template <class R>
 constexpr std::string_view schemaMismatch()
 {
-    const schema::Table *t = schemaTable(RecordKind<R>::table);
-    if (!t)
+    const schema::Table t = schemaTable(RecordKind<R>::table);
+    if (t.name.empty())
         return RecordKind<R>::table;
-    for (const schema::Column &c : t->columns) {
+    for (const schema::Column &c : t.columns) {
         int found = 0;
         for (const Field<R> &f : RecordKind<R>::fields)
             if (f.name == c.name && f.type == c.type && f.required == c.required)
@@ -227,7 +229,7 @@ constexpr std::string_view schemaMismatch()
     const auto &fields = RecordKind<R>::fields;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto same = [&](const schema::Column &c) { return c.name == fields[i].name; };
-        if (std::count_if(t->columns.begin(), t->columns.end(), same) != 1)
+        if (std::count_if(t.columns.begin(), t.columns.end(), same) != 1)
             return fields[i].name;
         for (std::size_t j = 0; j < i; ++j)
             if (fields[j].member == fields[i].member)

@@ -20,15 +20,20 @@ void Drill::setState(State s)
 bool Drill::allows(Operation op) const
 {
     using S = DrillRules::Show;
+    // A drill whose display step advances to the problem it shows starts its
+    // set at problem 0: until that step has run (a missing picture may stop
+    // the start before it), there is no problem on the screen.
+    const bool problemShown = m_c.mondaibango >= 1;
     switch (op) {
     case Operation::Judge:
-        return answering() || (solutionShown() && m_rules.judgeWhileShown);
+        return problemShown && (answering() || (solutionShown() && m_rules.judgeWhileShown));
     case Operation::Next:
         return m_state != State::Over;
     case Operation::ShowSolution:
         // A drill whose shown answer passes its problem may show one before
         // any set and after the score too.
-        return answering() || (m_rules.show == S::PassesProblem && m_state != State::SolutionShown);
+        return (answering() && problemShown) ||
+               (m_rules.show == S::PassesProblem && m_state != State::SolutionShown);
     case Operation::MoveOn:
         // Once over, moving on from the last answer ends the set again.
         return solutionShown() || (m_rules.show == S::EndsPastLast && m_state == State::Over);

@@ -116,6 +116,8 @@ private slots:
     void endOfASet();
     void chosenCounts_data();
     void chosenCounts();
+    void nothingToJudgeBeforeTheFirstProblem_data();
+    void nothingToJudgeBeforeTheFirstProblem();
     void eachDrillsRules_data();
     void eachDrillsRules();
 };
@@ -559,6 +561,35 @@ void TestDrill::chosenCounts()
     QCOMPARE(drill.countForNewSet(), 100); // the next set is the usual size
     drill.startSet();
     QCOMPARE(drill.mondaimax(), 100);
+}
+
+// A drill whose display step advances to the problem it shows starts at
+// problem 0: until that step has run (a missing mascot can stop the start
+// before it), nothing is judged and no answer is shown.
+void TestDrill::nothingToJudgeBeforeTheFirstProblem_data()
+{
+    QTest::addColumn<DrillRules>("rules");
+    QTest::newRow("permo3") << permo3::kDrillRules;
+    QTest::newRow("permo4") << permo4::kDrillRules;
+}
+
+void TestDrill::nothingToJudgeBeforeTheFirstProblem()
+{
+    QFETCH(DrillRules, rules);
+    Recorder front;
+    Drill drill(front, rules);
+    drill.start(10, 0);
+    QSignalSpy refused(&drill, &Drill::refused);
+    QVERIFY(!drill.mayJudge());
+    QCOMPARE(drill.right(QStringLiteral("○")), Drill::Step::Refused);
+    QVERIFY(!drill.wrong(QStringLiteral("×")));
+    QCOMPARE(drill.showSolution(), Drill::Step::Refused);
+    QCOMPARE(refused.size(), 3);
+    QCOMPARE(drill.counters(), (Drill::Counters{.mondaimax = 10, .mondaibango = 0}));
+    QVERIFY(front.log.isEmpty());
+    QVERIFY(drill.next());
+    QCOMPARE(drill.right(QStringLiteral("○")), Drill::Step::Problem);
+    QCOMPARE(drill.seikaisu(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDrill)

@@ -8,6 +8,7 @@
 #include "kit/records/recorder.h"
 #include "kit/records/store.h"
 #include "kit/session/drill.h"
+#include "silentfrontend.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -88,13 +89,6 @@ QByteArray shown(const R &r)
 {
     return QJsonDocument(toJson(r)).toJson(QJsonDocument::Compact);
 }
-
-class NoFrontEnd : public kit::DrillFrontEnd {
-public:
-    void showMessage(const QString &) override {}
-    void showPicture(const QString &) override {}
-    void playSound(const QString &) override {}
-};
 
 } // namespace
 
@@ -239,7 +233,7 @@ void TestRecordTypes::answerRecordAsADrillMakesIt()
     QFETCH(bool, inSet);
     QFETCH(bool, named);
     QTemporaryDir spool;
-    NoFrontEnd frontEnd;
+    SilentFrontEnd frontEnd;
     kit::Drill drill(frontEnd, {});
     drill.setDescribe([] { return kit::Drill::Shown{u"たしざん"_s, u"3＋4＝"_s, u"8"_s}; });
     Recorder recorder(m_dir.filePath(u"none.sqlite"_s), spool.path(), u"/bin/false"_s);

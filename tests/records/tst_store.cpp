@@ -6,6 +6,7 @@
 #include "kit/records/recorder.h"
 #include "kit/records/store.h"
 #include "hostilenames.h"
+#include "silentfrontend.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,13 +81,6 @@ QStringList spooled(const QString &folder, int *unreadable)
     ids.sort();
     return ids;
 }
-
-class NoFrontEnd : public kit::DrillFrontEnd {
-public:
-    void showMessage(const QString &) override {}
-    void showPicture(const QString &) override {}
-    void playSound(const QString &) override {}
-};
 
 } // namespace
 
@@ -443,7 +437,7 @@ void TestStore::sessionRecordsAnswersAndSets()
     QTemporaryDir dir;
     QTemporaryDir spool;
     const QString file = dir.filePath(u"k.sqlite"_s);
-    NoFrontEnd frontEnd;
+    SilentFrontEnd frontEnd;
     // A drill that judges while an answer is shown, ends its set on the last
     // problem and carries on after the score with a new set.
     kit::Drill drill(frontEnd,

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "kit/base/library.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -88,6 +90,47 @@ QByteArray reserveBeside(const QString &target, QString *why)
     return {};
 }
 
+// libxlsxwriter (with the compression and crypto libraries it brings) is
+// opened when the first workbook is written, not when the window starts.
+struct Writer {
+    decltype(&::workbook_new) workbook_new = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_write_datetime) worksheet_write_datetime = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_bottom) format_set_bottom = nullptr;
+    decltype(&::format_set_bg_color) format_set_bg_color = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+
+kit::Library &library()
+{
+    static kit::Library l(QStringLiteral("libxlsxwriter.so.4"));
+    return l;
+}
+
+Writer &lib()
+{
+    static Writer w;
+    return w;
+}
+
+// Whether the writer's functions are there; with the reason when not.
+bool loadWriter(QString *why)
+{
+    Writer &w = lib();
+    if (library().load({kit::symbol("workbook_new", w.workbook_new), kit::symbol("workbook_add_worksheet", w.workbook_add_worksheet), kit::symbol("workbook_add_format", w.workbook_add_format), kit::symbol("workbook_close", w.workbook_close), kit::symbol("worksheet_freeze_panes", w.worksheet_freeze_panes), kit::symbol("worksheet_set_column", w.worksheet_set_column), kit::symbol("worksheet_write_number", w.worksheet_write_number), kit::symbol("worksheet_write_datetime", w.worksheet_write_datetime), kit::symbol("worksheet_write_string", w.worksheet_write_string), kit::symbol("format_set_bold", w.format_set_bold), kit::symbol("format_set_bottom", w.format_set_bottom), kit::symbol("format_set_bg_color", w.format_set_bg_color), kit::symbol("format_set_num_format", w.format_set_num_format), kit::symbol("lxw_strerror", w.lxw_strerror)}))
+        return true;
+    *why = u"Excel のファイルを書くためのライブラリ（%1）が使えません: %2"_s.arg(library().fileName(), library().why());
+    return false;
+}
+
 QString libraryError(lxw_error error)
 {
     switch (error) {
@@ -98,26 +141,26 @@ QString libraryError(lxw_error error)
     case LXW_ERROR_READING_TMPFILE:
         return u"ファイルを書けません（ディスクがいっぱいか、書き込みが許されていません）。"_s;
     default:
-        return u"Excel のファイルを作れません（%1）。"_s.arg(QString::fromUtf8(lxw_strerror(error)));
+        return u"Excel のファイルを作れません（%1）。"_s.arg(QString::fromUtf8(lib().lxw_strerror(error)));
     }
 }
 
 // Writes one sheet; the first error of libxlsxwriter, or none.
 lxw_error fill(lxw_workbook *book, lxw_worksheet *ws, const Sheet &sheet)
 {
-    lxw_format *heading = workbook_add_format(book);
-    format_set_bold(heading);
-    format_set_bottom(heading, LXW_BORDER_THIN);
-    format_set_bg_color(heading, 0xE8F0E0);
-    lxw_format *time = workbook_add_format(book);
-    format_set_num_format(time, "yyyy-mm-dd hh:mm:ss");
-    lxw_format *day = workbook_add_format(book);
-    format_set_num_format(day, "yyyy-mm-dd");
+    lxw_format *heading = lib().workbook_add_format(book);
+    lib().format_set_bold(heading);
+    lib().format_set_bottom(heading, LXW_BORDER_THIN);
+    lib().format_set_bg_color(heading, 0xE8F0E0);
+    lxw_format *time = lib().workbook_add_format(book);
+    lib().format_set_num_format(time, "yyyy-mm-dd hh:mm:ss");
+    lxw_format *day = lib().workbook_add_format(book);
+    lib().format_set_num_format(day, "yyyy-mm-dd");
 
-    worksheet_freeze_panes(ws, 1, 0);
+    lib().worksheet_freeze_panes(ws, 1, 0);
     const int columns = int(sheet.columns.size());
     for (int c = 0; c < columns; ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(sheet.rows, c), nullptr);
+        lib().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(sheet.rows, c), nullptr);
 
     lxw_error first = LXW_NO_ERROR;
     auto keep = [&first](lxw_error e) {
@@ -136,7 +179,7 @@ lxw_error fill(lxw_workbook *book, lxw_worksheet *ws, const Sheet &sheet)
             if (kind == Cell::Number) {
                 double value = 0;
                 if (number(text, &value)) {
-                    keep(worksheet_write_number(ws, at, col, value, nullptr));
+                    keep(lib().worksheet_write_number(ws, at, col, value, nullptr));
                     continue;
                 }
             } else if (kind == Cell::Time || kind == Cell::Day) {
@@ -144,12 +187,12 @@ lxw_error fill(lxw_workbook *book, lxw_worksheet *ws, const Sheet &sheet)
                 if (t.isValid()) {
                     lxw_datetime d{t.date().year(), t.date().month(), t.date().day(),
                                    t.time().hour(), t.time().minute(), double(t.time().second())};
-                    keep(worksheet_write_datetime(ws, at, col, &d, kind == Cell::Day ? day : time));
+                    keep(lib().worksheet_write_datetime(ws, at, col, &d, kind == Cell::Day ? day : time));
                     continue;
                 }
             }
             const QByteArray utf8 = cellText(text);
-            keep(worksheet_write_string(ws, at, col, utf8.constData(), r == 0 ? heading : nullptr));
+            keep(lib().worksheet_write_string(ws, at, col, utf8.constData(), r == 0 ? heading : nullptr));
         }
     }
     return first;
@@ -189,6 +232,11 @@ double columnWidth(const QList<QStringList> &rows, int column)
     return std::clamp(longest + 2, 9, 80);
 }
 
+void setLibraryForTest(const QString &fileName)
+{
+    library().setFileNameForTest(fileName);
+}
+
 bool write(const QList<Sheet> &sheets, const QString &fileName, QString *error)
 {
     auto fail = [&](const QString &why) {
@@ -197,18 +245,20 @@ bool write(const QList<Sheet> &sheets, const QString &fileName, QString *error)
         return false;
     };
     QString why;
+    if (!loadWriter(&why))
+        return fail(why);
     const QByteArray temporary = reserveBeside(fileName, &why);
     if (temporary.isEmpty())
         return fail(why);
 
-    lxw_workbook *book = workbook_new(temporary.constData());
+    lxw_workbook *book = lib().workbook_new(temporary.constData());
     if (!book) {
         ::unlink(temporary.constData());
         return fail(libraryError(LXW_ERROR_MEMORY_MALLOC_FAILED));
     }
     lxw_error failed = LXW_NO_ERROR;
     for (const Sheet &sheet : sheets) {
-        lxw_worksheet *ws = workbook_add_worksheet(book, sheet.name.toUtf8().constData());
+        lxw_worksheet *ws = lib().workbook_add_worksheet(book, sheet.name.toUtf8().constData());
         if (!ws) {
             why = u"シートの名前「%1」は使えません。"_s.arg(sheet.name);
             break;
@@ -218,7 +268,7 @@ bool write(const QList<Sheet> &sheets, const QString &fileName, QString *error)
             break;
     }
     // Closing writes the file, and frees the workbook in any case.
-    const lxw_error closed = workbook_close(book);
+    const lxw_error closed = lib().workbook_close(book);
     if (why.isEmpty() && failed == LXW_NO_ERROR && closed != LXW_NO_ERROR)
         failed = closed;
     if (why.isEmpty() && failed != LXW_NO_ERROR)

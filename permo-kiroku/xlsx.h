@@ -39,6 +39,10 @@ double columnWidth(const QList<QStringList> &rows, int column);
 // under a temporary name beside it and renamed at the end. False with the
 // reason (in Japanese).
 bool write(const QList<Sheet> &sheets, const QString &fileName, QString *error);
+// Test seam: the file name of the workbook library to open instead of
+// libxlsxwriter's (a missing one: writing fails with the reason, no file).
+// Only before the first workbook.
+void setLibraryForTest(const QString &fileName);
 
 // The class at a glance (as the CSV file of the window writes it): the name
 // is text, the other columns what they hold.

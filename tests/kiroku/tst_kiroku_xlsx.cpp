@@ -209,6 +209,25 @@ private slots:
         QCOMPARE(contents(target), QByteArray("the export before"));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"answers.xlsx"_s});
     }
+
+    // The workbook library is opened when a workbook is written: where it is
+    // missing, writing says so and leaves no file; once it is there, it works.
+    void missingLibrary()
+    {
+        QTemporaryDir out;
+        const QString target = out.filePath(u"answers.xlsx"_s);
+        const kiroku::xlsx::Sheet sheet{u"こたえ"_s, {kiroku::xlsx::Cell::Text}, {{u"もんだい"_s}, {u"8/6"_s}}};
+        QString why;
+        kiroku::xlsx::setLibraryForTest(u"libxlsxwriter-not-installed.so.4"_s);
+        QVERIFY(!kiroku::xlsx::write({sheet}, target, &why));
+        QVERIFY2(why.contains(u"Excel のファイルを書くためのライブラリ（libxlsxwriter-not-installed.so.4）が使えません"_s),
+                 qPrintable(why));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+        kiroku::xlsx::setLibraryForTest(u"libxlsxwriter.so.4"_s);
+        QVERIFY2(kiroku::xlsx::write({sheet}, target, &why), qPrintable(why));
+        QVERIFY(QFileInfo(target).size() > 0);
+    }
 };
 
 QTEST_MAIN(TestKirokuXlsx)

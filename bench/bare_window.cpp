@@ -3,12 +3,18 @@
 // widgets of each Qt class, laid out in a grid.
 //
 //   bare_window <width> <height> [<QtClass>=<count>]...
+//   bare_window <width> <height> --japanese <count> [<family>:<pixels>:<bold>]...
 //
 // bench_judge_<program> --shape prints the arguments that match a program's
-// main window.
+// main window, and the fonts it draws in. With --japanese the children are
+// labels of Japanese text, in turn in each of the fonts given (by default the
+// family's two Gothic faces at 11 and 16 pixels), so that the floor sets up
+// the same fonts as the program it stands beside (what tools/bench.sh
+// compares with).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,10 +23,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -69,6 +77,30 @@ QWidget *make(const QString &qtClass, QWidget *parent, int n)
     return new QWidget(parent);
 }
 
+// Labels of texts a drill window shows, in turn in each of the fonts
+// ("IPAGothic:16:1").
+void addJapaneseLabels(QWidget *window, int count, QStringList fonts)
+{
+    static const char16_t *const kTexts[] = {
+        u"もんだい", u"こたえ", u"せいかいりつ", u"はじめる", u"つぎのもんだい", u"せいかいをみる",
+        u"おわり", u"もんだいのかず", u"１０をつくろう", u"ぶんすう", u"わりあい", u"たんい",
+    };
+    if (fonts.isEmpty())
+        fonts = {QStringLiteral("IPAGothic:16:0"), QStringLiteral("IPAPGothic:11:0")};
+    constexpr int kCellWidth = 150, kCellHeight = 40;
+    const int columns = qMax(1, window->width() / kCellWidth);
+    for (int n = 0; n < count; ++n) {
+        auto *label = new QLabel(QString::fromUtf16(kTexts[n % std::size(kTexts)]), window);
+        const QStringList f = fonts[n % fonts.size()].split(QLatin1Char(':'));
+        QFont font(f.value(0));
+        font.setPixelSize(qMax(1, f.value(1).toInt()));
+        font.setBold(f.value(2) == QLatin1String("1"));
+        label->setFont(font);
+        label->setGeometry((n % columns) * kCellWidth, (n / columns) * kCellHeight % window->height(),
+                           kCellWidth - 2, kCellHeight - 2);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,6 +112,17 @@ int main(int argc, char **argv)
     }
     QWidget window;
     window.setFixedSize(std::atoi(argv[1]), std::atoi(argv[2]));
+    if (argc >= 5 && qstrcmp(argv[3], "--japanese") == 0) {
+        QFont font(QStringLiteral("IPAPGothic"));
+        font.setPixelSize(11);
+        QApplication::setFont(font);
+        QStringList fonts;
+        for (int i = 5; i < argc; ++i)
+            fonts << QString::fromLocal8Bit(argv[i]);
+        addJapaneseLabels(&window, std::atoi(argv[4]), fonts);
+        window.show();
+        return app.exec();
+    }
     constexpr int kCellWidth = 70, kCellHeight = 24;
     const int columns = qMax(1, window.width() / kCellWidth);
     int n = 0;

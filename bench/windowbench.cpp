@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QMap>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +41,17 @@ int printShape()
     for (auto it = classes.cbegin(); it != classes.cend(); ++it)
         line += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
     std::printf("%s\n", qPrintable(line));
+    // The faces the window draws in, as the fonts are found on this machine
+    // (family:pixels:bold), for a floor drawn in the same fonts.
+    QStringList fonts;
+    for (const QWidget *child : w->findChildren<QWidget *>()) {
+        const QFontInfo info(child->font());
+        const QString font =
+            QStringLiteral("%1:%2:%3").arg(info.family()).arg(info.pixelSize()).arg(info.bold() ? 1 : 0);
+        if (!fonts.contains(font))
+            fonts << font;
+    }
+    std::printf("fonts %s\n", qPrintable(fonts.join(QLatin1Char(' '))));
     driver->close();
     return 0;
 }

@@ -43,7 +43,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(drill_assets bench_generators bare_window firstwindow)
+targets=(drill_assets permo-kiroku bench_generators bare_window firstwindow)
 for p in "${programs[@]}"; do targets+=("$p" "bench_judge_$p"); done
 for p in permo7 permo3; do targets+=("bench_print_$p"); done
 cmake --build "$build" -j2 --target "${targets[@]}"
@@ -73,12 +73,30 @@ if [[ ${SKIP_MICRO:-0} != 1 ]]; then
 fi
 
 # --- Start-up under Xvfb ---------------------------------------------------------
-# Each program's main window as the floor copies it: size and child widgets.
-declare -A shape
+# Every program is measured beside the floor: a bare Qt window of the same size
+# with 31 labels of Japanese text in the fonts the program's window draws in
+# (bench/bare_window --japanese). The rounds are interleaved (floor, program, floor, program, ...
+# for every program, RUNS times over) so that whatever else the machine does
+# falls on all of them alike; the figures are medians and ratios to the floor.
+declare -A size fonts
 for p in "${programs[@]}"; do
-  line=$(QT_QPA_PLATFORM=offscreen "$benches/bench_judge_$p" --shape 2>/dev/null | grep '^shape ')
-  shape[$p]=${line#shape }
+  out=$(QT_QPA_PLATFORM=offscreen "$benches/bench_judge_$p" --shape 2>/dev/null)
+  read -r _ w h _ <<<"$(grep '^shape ' <<<"$out")"
+  size[$p]="$w $h"
+  fonts[$p]=$(grep '^fonts ' <<<"$out" | cut -d' ' -f2-)
 done
+# The teacher's view opens on a small class store (made by its own import),
+# at the size it takes on this screen (1260 x 984 on 1280 x 1024).
+kiroku_store=$results/kiroku-bench.sqlite
+rm -f "$kiroku_store"
+printf '1,あおき　はると\n2,いのうえ　さくら\n3,うえだ　ゆい\n' >"$results/kiroku-class.txt"
+"$bin/permo-kiroku" --store "$kiroku_store" --import-class "$results/kiroku-class.txt" --class 3-1 >/dev/null
+measured=("${programs[@]}" permo-kiroku)
+size[permo-kiroku]="1260 984"
+fonts[permo-kiroku]="IPAPGothic:16:0"
+declare -A args
+for p in "${programs[@]}"; do args[$p]=""; done
+args[permo-kiroku]="--store $kiroku_store"
 
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$results/xvfb.log" 2>&1 &
 xvfb=$!
@@ -107,27 +125,32 @@ measure() {
   echo "firstwindow failed twice for $label" >&2
 }
 # A start of each first, not counted: the file cache is warm for every run.
-for p in "${programs[@]}"; do
-  "$benches/firstwindow" --dir "$bin" --settle 0 -- "$bin/$p" >/dev/null 2>&1 || true
+for p in "${measured[@]}"; do
+  # shellcheck disable=SC2086
+  "$benches/firstwindow" --dir "$bin" --settle 0 -- "$bin/$p" ${args[$p]} >/dev/null 2>&1 || true
+  # shellcheck disable=SC2086
+  "$benches/firstwindow" --dir "$bin" --settle 0 -- "$benches/bare_window" ${size[$p]} --japanese 31 \
+    ${fonts[$p]} >/dev/null 2>&1 || true
 done
 for run in $(seq "$runs"); do
-  for p in "${programs[@]}"; do
+  for p in "${measured[@]}"; do
     # shellcheck disable=SC2086
-    measure "floor-$p" "$benches/bare_window" ${shape[$p]}
-    measure "$p" "$bin/$p"
+    measure "floor-$p" "$benches/bare_window" ${size[$p]} --japanese 31 ${fonts[$p]}
+    # shellcheck disable=SC2086
+    measure "$p" "$bin/$p" ${args[$p]}
   done
 done
 
-echo "== start-up under Xvfb, median of $runs runs"
-printf '%-8s %9s %9s %6s   %9s %9s %6s   %8s %8s %6s\n' program "first ms" "floor ms" ratio \
+echo "== start-up under Xvfb, median of $runs interleaved rounds"
+printf '%-12s %9s %9s %6s   %9s %9s %6s   %8s %8s %6s\n' program "first ms" "floor ms" ratio \
   "peak MB" "floor MB" ratio "CPU ms" "floor" ratio
-for p in "${programs[@]}"; do
+for p in "${measured[@]}"; do
   col() { awk -v l="$1" -v c="$2" '$1 == l { print $c }' "$startup" | median; }
   awk -v p="$p" -v ms="$(col "$p" 2)" -v fms="$(col "floor-$p" 2)" -v kb="$(col "$p" 3)" \
       -v fkb="$(col "floor-$p" 3)" -v cpu="$(col "$p" 4)" -v fcpu="$(col "floor-$p" 4)" 'BEGIN {
-    printf "%-8s %9.1f %9.1f %6.2f   %9.1f %9.1f %6.2f   %8.1f %8.1f %6.2f\n", p, ms, fms, ms / fms,
+    printf "%-12s %9.1f %9.1f %6.2f   %9.1f %9.1f %6.2f   %8.1f %8.1f %6.2f\n", p, ms, fms, ms / fms,
            kb / 1024, fkb / 1024, kb / fkb, cpu, fcpu, cpu / fcpu }'
 done | tee "$results/startup-summary.txt"
 echo "(first ms: start to the first window mapped; peak MB: max RSS; CPU ms: user+system"
-echo " time up to the kill, the first paint included; floor: the bare window of the same shape)"
-echo "(window shapes: $(for p in "${programs[@]}"; do printf '%s: %s; ' "$p" "${shape[$p]}"; done))"
+echo " time up to the kill, the first paint included; floor: a bare window of the same size"
+echo " with 31 Japanese labels in the program's fonts; sizes: $(for p in "${measured[@]}"; do printf '%s %s; ' "$p" "${size[$p]}"; done))"

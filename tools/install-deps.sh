@@ -8,7 +8,7 @@
 # screen to start a program from the package).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libpq-dev qt6-base-dev qt6-multimedia-dev libpulse-dev
+packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libpq-dev qt6-base-dev libpulse-dev
           qt6-translations-l10n fonts-ipafont-gothic
           qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql libxlsxwriter-dev)
 case ${1:-} in

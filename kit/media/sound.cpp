@@ -2,17 +2,15 @@
 
 #include "kit/dialogs/dialogs.h"
 #include "kit/base/error.h"
+#include "kit/media/pulse.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QScopeGuard>
+#include <QWidget>
 #include <QtEndian>
-
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/mainloop.h>
-#include <pulse/stream.h>
 
 #include <cerrno>
 #include <chrono>
@@ -146,23 +144,23 @@ WaveSound parseWave(const QByteArray &bytes, const QString &shown)
         throw cannotPlay(shown, QStringLiteral("音のデータが空です。"));
 
     WaveSound sound;
-    sound.format.setSampleRate(int(rate));
-    sound.format.setChannelCount(channels);
+    sound.format.sampleRate = int(rate);
+    sound.format.channelCount = channels;
     const char *data = b + dataStart;
     const qint64 samples = frames * channels;
     switch (bits) {
     case 8:
-        sound.format.setSampleFormat(QAudioFormat::UInt8);
+        sound.format.sampleFormat = SoundFormat::Sample::UInt8;
         sound.samples = QByteArray(data, samples);
         break;
     case 16:
-        sound.format.setSampleFormat(QAudioFormat::Int16);
+        sound.format.sampleFormat = SoundFormat::Sample::Int16;
         sound.samples.resize(samples * 2);
         qFromLittleEndian<qint16>(data, samples, sound.samples.data());
         break;
     case 24: {
         // The output takes no 24-bit samples: each goes to the top of 32 bits.
-        sound.format.setSampleFormat(QAudioFormat::Int32);
+        sound.format.sampleFormat = SoundFormat::Sample::Int32;
         sound.samples.resize(samples * 4);
         auto *out = reinterpret_cast<qint32 *>(sound.samples.data());
         for (qint64 i = 0; i < samples; ++i) {
@@ -172,7 +170,7 @@ WaveSound parseWave(const QByteArray &bytes, const QString &shown)
         break;
     }
     default:
-        sound.format.setSampleFormat(QAudioFormat::Int32);
+        sound.format.sampleFormat = SoundFormat::Sample::Int32;
         sound.samples.resize(samples * 4);
         qFromLittleEndian<qint32>(data, samples, sound.samples.data());
         break;
@@ -256,10 +254,31 @@ struct SoundPlayer::Playback {
 SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent), m_link(std::make_shared<Link>())
 {
     m_link->player = this;
+    // Any widget of the window painting counts: the window itself may be
+    // covered by its children and get no paint of its own. The filter is
+    // removed at the first one.
+    if (parent && parent->isWidgetType() && QCoreApplication::instance()) {
+        m_window = static_cast<QWidget *>(parent)->window();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+}
+
+bool SoundPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && m_window && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == m_window) {
+        m_window = nullptr;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // Once this paint is on the screen: the first problem never waits for it.
+        QMetaObject::invokeMethod(this, [] { pulse::loadInBackground(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 SoundPlayer::~SoundPlayer()
 {
+    if (m_window)
+        QCoreApplication::instance()->removeEventFilter(this);
     stop();
     std::lock_guard lock(m_link->mutex);
     m_link->player = nullptr;
@@ -274,6 +293,8 @@ void SoundPlayer::forgetMissingDevice()
 }
 
 SoundPlayer::OutputCounts SoundPlayer::outputCounts() { return {g_connected.load(), g_bytes.load()}; }
+
+void SoundPlayer::useSoundLibrary(const QByteArray &fileName) { pulse::useLibrary(fileName.toStdString()); }
 
 void SoundPlayer::stop()
 {
@@ -307,15 +328,14 @@ void SoundPlayer::play(const QString &bareName)
 void SoundPlayer::startOutput(const QString &bareName)
 {
     pa_sample_spec streamFormat{};
-    switch (m_sound.format.sampleFormat()) {
-    case QAudioFormat::UInt8: streamFormat.format = PA_SAMPLE_U8; break;
-    case QAudioFormat::Int16: streamFormat.format = PA_SAMPLE_S16NE; break;
+    switch (m_sound.format.sampleFormat) {
+    case SoundFormat::Sample::UInt8: streamFormat.format = PA_SAMPLE_U8; break;
+    case SoundFormat::Sample::Int16: streamFormat.format = PA_SAMPLE_S16NE; break;
     // 24-bit files arrive here widened to 32 bits.
-    case QAudioFormat::Int32: streamFormat.format = PA_SAMPLE_S32NE; break;
-    default: return;
+    case SoundFormat::Sample::Int32: streamFormat.format = PA_SAMPLE_S32NE; break;
     }
-    streamFormat.rate = uint32_t(m_sound.format.sampleRate());
-    streamFormat.channels = uint8_t(m_sound.format.channelCount());
+    streamFormat.rate = uint32_t(m_sound.format.sampleRate);
+    streamFormat.channels = uint8_t(m_sound.format.channelCount);
 
     if (g_playing.fetch_add(1) >= kMaxPlaying) {
         g_playing.fetch_sub(1);
@@ -334,28 +354,40 @@ void SoundPlayer::startOutput(const QString &bareName)
     }
 }
 
-// The thread of one sound. It runs a PulseAudio main loop of its own, one
-// turn of at most 20 ms at a time, so that it sees the cut-off flag at once
-// whatever the server does: connects, writes the samples as the server asks
-// for them, waits until they have played and disconnects, which ends the
-// stream on the server at once when the sound was cut off. A server that
-// goes away ends the sound quietly; one that stops answering is given up
-// after a few seconds. No failure is reported but the first "none there" of
-// the program run.
+// The thread of one sound. It loads the sound system's library if it is not
+// loaded yet (or waits for the thread loading it), runs a PulseAudio main
+// loop of its own, one turn of at most 20 ms at a time, so that it sees the
+// cut-off flag at once whatever the server does: connects, writes the samples
+// as the server asks for them, waits until they have played and disconnects,
+// which ends the stream on the server at once when the sound was cut off. A
+// server that goes away ends the sound quietly; one that stops answering is
+// given up after a few seconds. No failure is reported but the first "none
+// there" of the program run, which a missing library is too.
 void SoundPlayer::run(std::shared_ptr<const Playback> p)
 {
     using Clock = std::chrono::steady_clock;
     const auto ended = qScopeGuard([] { g_playing.fetch_sub(1); });
-    pa_mainloop *loop = pa_mainloop_new();
+    auto refused = [&](int error) {
+        if (!noServer(error) || g_everConnected.load())
+            return;
+        std::lock_guard lock(p->link->mutex);
+        if (SoundPlayer *player = p->link->player)
+            QMetaObject::invokeMethod(player, [player] { player->noOutput(); }, Qt::QueuedConnection);
+    };
+    const pulse::Library *const pa = pulse::library();
+    if (!pa)
+        return refused(PA_ERR_CONNECTIONREFUSED);
+
+    pa_mainloop *loop = pa->pa_mainloop_new();
     if (!loop)
         return;
-    const auto freeLoop = qScopeGuard([loop] { pa_mainloop_free(loop); });
-    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), p->application.constData());
+    const auto freeLoop = qScopeGuard([pa, loop] { pa->pa_mainloop_free(loop); });
+    pa_context *context = pa->pa_context_new(pa->pa_mainloop_get_api(loop), p->application.constData());
     if (!context)
         return;
-    const auto closeContext = qScopeGuard([context] {
-        pa_context_disconnect(context);
-        pa_context_unref(context);
+    const auto closeContext = qScopeGuard([pa, context] {
+        pa->pa_context_disconnect(context);
+        pa->pa_context_unref(context);
     });
 
     // One turn of the loop; false when the sound is to end: cut off, past its
@@ -364,47 +396,41 @@ void SoundPlayer::run(std::shared_ptr<const Playback> p)
     auto turn = [&] {
         if (p->cancel->load() || Clock::now() > deadline)
             return false;
-        return pa_mainloop_prepare(loop, kTurnUsec) >= 0 && pa_mainloop_poll(loop) >= 0
-               && pa_mainloop_dispatch(loop) >= 0;
-    };
-    auto refused = [&](int error) {
-        if (!noServer(error) || g_everConnected.load())
-            return;
-        std::lock_guard lock(p->link->mutex);
-        if (SoundPlayer *player = p->link->player)
-            QMetaObject::invokeMethod(player, [player] { player->noOutput(); }, Qt::QueuedConnection);
+        return pa->pa_mainloop_prepare(loop, kTurnUsec) >= 0 && pa->pa_mainloop_poll(loop) >= 0
+               && pa->pa_mainloop_dispatch(loop) >= 0;
     };
 
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
-        return refused(pa_context_errno(context));
+    pulse::keepCookieOutOfHome(*pa, context);
+    if (pa->pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+        return refused(pa->pa_context_errno(context));
     for (;;) {
-        const pa_context_state_t state = pa_context_get_state(context);
+        const pa_context_state_t state = pa->pa_context_get_state(context);
         if (state == PA_CONTEXT_READY)
             break;
         if (!PA_CONTEXT_IS_GOOD(state))
-            return refused(pa_context_errno(context));
+            return refused(pa->pa_context_errno(context));
         if (!turn())
             return;
     }
 
-    pa_stream *stream = pa_stream_new(context, p->stream.constData(), &p->streamFormat, nullptr);
+    pa_stream *stream = pa->pa_stream_new(context, p->stream.constData(), &p->streamFormat, nullptr);
     if (!stream)
         return;
-    const auto freeStream = qScopeGuard([stream] { pa_stream_unref(stream); });
+    const auto freeStream = qScopeGuard([pa, stream] { pa->pa_stream_unref(stream); });
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(kQueueUsec, &p->streamFormat));
+    attr.tlength = uint32_t(pa->pa_usec_to_bytes(kQueueUsec, &p->streamFormat));
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
-    if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
-        return refused(pa_context_errno(context));
+    if (pa->pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
+        return refused(pa->pa_context_errno(context));
     for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(stream);
+        const pa_stream_state_t state = pa->pa_stream_get_state(stream);
         if (state == PA_STREAM_READY)
             break;
         if (!PA_STREAM_IS_GOOD(state))
-            return refused(pa_context_errno(context));
+            return refused(pa->pa_context_errno(context));
         if (!turn())
             return;
     }
@@ -413,15 +439,16 @@ void SoundPlayer::run(std::shared_ptr<const Playback> p)
 
     // From here the server has the sound's own length and a few seconds more.
     const size_t size = size_t(p->samples.size());
-    deadline = Clock::now() + kPatience + std::chrono::microseconds(pa_bytes_to_usec(size, &p->streamFormat));
+    deadline = Clock::now() + kPatience + std::chrono::microseconds(pa->pa_bytes_to_usec(size, &p->streamFormat));
     auto alive = [&] {
-        return pa_context_get_state(context) == PA_CONTEXT_READY && pa_stream_get_state(stream) == PA_STREAM_READY;
+        return pa->pa_context_get_state(context) == PA_CONTEXT_READY
+               && pa->pa_stream_get_state(stream) == PA_STREAM_READY;
     };
     const char *data = p->samples.constData();
     for (size_t at = 0; at < size;) {
         if (!alive())
             return;
-        const size_t writable = pa_stream_writable_size(stream);
+        const size_t writable = pa->pa_stream_writable_size(stream);
         if (writable == size_t(-1))
             return;
         if (writable == 0) {
@@ -431,20 +458,20 @@ void SoundPlayer::run(std::shared_ptr<const Playback> p)
         }
         // Whole frames: the server asks for them, and the sound has only those.
         const size_t n = qMin(writable, size - at);
-        if (pa_stream_write(stream, data + at, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (pa->pa_stream_write(stream, data + at, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
         at += n;
         g_bytes += n;
     }
     bool drained = false;
-    pa_operation *drain = pa_stream_drain(
+    pa_operation *drain = pa->pa_stream_drain(
         stream, [](pa_stream *, int, void *done) { *static_cast<bool *>(done) = true; }, &drained);
     if (!drain)
         return;
-    const auto freeDrain = qScopeGuard([drain] {
-        if (pa_operation_get_state(drain) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(drain);
-        pa_operation_unref(drain);
+    const auto freeDrain = qScopeGuard([pa, drain] {
+        if (pa->pa_operation_get_state(drain) == PA_OPERATION_RUNNING)
+            pa->pa_operation_cancel(drain);
+        pa->pa_operation_unref(drain);
     });
     while (!drained && alive())
         if (!turn())

@@ -3,8 +3,9 @@
 // from the working directory every time, reads and checks the whole sound at
 // once, hands it to a thread of its own that plays it from memory through a
 // new connection to the sound server, and returns without waiting; a new
-// sound cuts off the one before.
-#include <QAudioFormat>
+// sound cuts off the one before. The sound system's library is loaded on a
+// thread of its own after the first paint of the player's window, or by the
+// first sound, whichever comes first.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -14,10 +15,19 @@
 
 namespace kit {
 
+// The format of checked samples: integers of 8 bits (unsigned), 16 or 32
+// bits (signed, in the machine's byte order), interleaved by channel.
+struct SoundFormat {
+    enum class Sample { UInt8, Int16, Int32 };
+    Sample sampleFormat = Sample::Int16;
+    int sampleRate = 0;
+    int channelCount = 0;
+};
+
 // The samples of a wave file as far as the file really holds them (whole
 // frames only), in a format the audio output takes as it is.
 struct WaveSound {
-    QAudioFormat format;
+    SoundFormat format;
     QByteArray samples;
 };
 
@@ -38,6 +48,8 @@ WaveSound parseWave(const QByteArray &bytes, const QString &shownPath);
 class SoundPlayer : public QObject {
     Q_OBJECT
 public:
+    // With a widget for a parent, the player loads the sound system's library
+    // once the parent's window has first painted.
     explicit SoundPlayer(QObject *parent = nullptr);
     ~SoundPlayer() override;
 
@@ -74,6 +86,14 @@ public:
     };
     static OutputCounts outputCounts();
 
+    // Test seam: the sound system's library is loaded from this file name
+    // from now on (afresh, at the next sound or window painted); empty: the
+    // usual one. A name that cannot be loaded is a machine without sound.
+    static void useSoundLibrary(const QByteArray &fileName);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Link;
     struct Playback;
@@ -82,6 +102,8 @@ private:
     void noOutput();
 
     WaveSound m_sound;
+    // The window whose first paint starts loading the library; null once seen.
+    QObject *m_window = nullptr;
     // Set to cut off the sound playing now; each sound gets a flag of its own.
     std::shared_ptr<std::atomic<bool>> m_cancel;
     // The way back from the players' threads; cleared when the player goes.

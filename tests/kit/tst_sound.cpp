@@ -4,14 +4,20 @@
 // server in its own format; a new sound cuts off the one before; a machine
 // without a sound server is told about once, the drill goes on in silence, and
 // a server that comes back, even after a long while, is used again; a server
-// that hangs never holds up the program.
+// that hangs never holds up the program. The sound system's library is not
+// linked: it is loaded once the window has painted or by the first sound,
+// whichever comes first, and the first sound still reaches the server at once;
+// without it the machine is one without a sound device. A cookie in place
+// lets the sounds through a server that asks for it, and none is written.
 #include "kit/dialogs/dialogs.h"
 #include "kit/base/error.h"
 #include "kit/media/feedback.h"
 #include "kit/media/sound.h"
 #include "testsupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -29,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <netinet/in.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -344,6 +351,136 @@ private:
     std::thread m_thread;
 };
 
+// A PulseAudio server of the test's own on a TCP port of the loopback
+// address, which lets in only clients that show its cookie: the one way to
+// see from outside which cookie a client used (on a local socket the server
+// knows the user without one).
+class CookieServer {
+public:
+    CookieServer()
+        : m_pulseaudio(QStandardPaths::findExecutable(QStringLiteral("pulseaudio"))),
+          m_pactl(QStandardPaths::findExecutable(QStringLiteral("pactl")))
+    {
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir(m_dir.path()).mkdir(QStringLiteral("home"));
+        QFile cookie(cookiePath());
+        if (cookie.open(QIODevice::WriteOnly))
+            cookie.write(randomBytes(256, 11));
+    }
+    ~CookieServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool available() const { return !m_pulseaudio.isEmpty() && !m_pactl.isEmpty(); }
+    // The cookie the server asks for.
+    QString cookiePath() const { return m_dir.filePath(QStringLiteral("server-cookie")); }
+    QByteArray address() const { return "tcp:127.0.0.1:" + QByteArray::number(m_port); }
+
+    bool start()
+    {
+        // A free port: the system's choice for a socket bound to port 0.
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof any;
+        if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0
+            || ::getsockname(probe, reinterpret_cast<sockaddr *>(&any), &length) != 0) {
+            if (probe >= 0)
+                ::close(probe);
+            return false;
+        }
+        m_port = ntohs(any.sin_port);
+        ::close(probe);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        env.insert(QStringLiteral("PULSE_COOKIE"), cookiePath());
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        env.remove(QStringLiteral("DISPLAY"));
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(m_pulseaudio,
+                        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--system=false"), QStringLiteral("-n"),
+                         QStringLiteral("--load=module-native-protocol-tcp listen=127.0.0.1 port=%1 "
+                                        "auth-anonymous=0 auth-cookie=%2")
+                             .arg(m_port)
+                             .arg(cookiePath()),
+                         QStringLiteral("--load=module-null-sink sink_name=testsink")});
+        if (!m_process.waitForStarted())
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            QProcess pactl;
+            pactl.setProcessEnvironment(env);
+            pactl.setStandardOutputFile(QProcess::nullDevice());
+            pactl.setStandardErrorFile(QProcess::nullDevice());
+            pactl.start(m_pactl, {QStringLiteral("--server=") + QString::fromLatin1(address()), QStringLiteral("info")});
+            if (pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0)
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+private:
+    QString m_pulseaudio;
+    QString m_pactl;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// Every file and folder under a folder, each with a digest of its content.
+QStringList tree(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString entry = QDir(folder).relativeFilePath(path);
+        QFile f(path);
+        if (it.fileInfo().isFile() && f.open(QIODevice::ReadOnly))
+            entry += u' ' + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+        entries.append(entry);
+    }
+    entries.sort();
+    return entries;
+}
+
+// Whether the sound system's library is in this process.
+bool soundLibraryMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libpulse.so");
+}
+
+// Counts the paint events of the widgets of one window.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
@@ -368,11 +505,19 @@ private slots:
     void noServerToldOnceThenUsedWhenItComes();
     void lostServerGoesSilentThenSoundsAgain();
     void hungServerNeverBlocks();
+    void missingLibraryIsNoDevice_data();
+    void missingLibraryIsNoDevice();
+    void libraryLoadsOnceTheWindowHasPainted();
+    void firstSoundWithin50ms_data();
+    void firstSoundWithin50ms();
+    void cookieInPlaceIsUsedAndNoneIsWritten_data();
+    void cookieInPlaceIsUsedAndNoneIsWritten();
 
 private:
     // Runs one test function of this program in a child whose sound server
-    // address leads to a server of its own (none at first).
-    void runInChild(const char *function);
+    // address leads to a server of its own (none at first); the child's
+    // output goes to output if given.
+    void runInChild(const char *function, QString *output = nullptr);
     std::unique_ptr<QTemporaryDir> m_serverDir;
 };
 
@@ -525,13 +670,13 @@ void TestSound::replacedFilePlaysItsNewContent()
     write(dir.filePath(QStringLiteral("maru1.wav")), kGood);
     player.play(QStringLiteral("maru1.wav"));
     QCOMPARE(player.lastSound().samples, kTone);
-    QCOMPARE(player.lastSound().format.sampleRate(), 44100);
+    QCOMPARE(player.lastSound().format.sampleRate, 44100);
 
     const QByteArray other = tone(3000, 20);
     write(dir.filePath(QStringLiteral("maru1.wav")), wave(other, 1, 1, 22050));
     player.play(QStringLiteral("maru1.wav"));
     QCOMPARE(player.lastSound().samples, other);
-    QCOMPARE(player.lastSound().format.sampleRate(), 22050);
+    QCOMPARE(player.lastSound().format.sampleRate, 22050);
 
     // Broken in its place: the error, and nothing of the sound before it.
     write(dir.filePath(QStringLiteral("maru1.wav")), kGood.left(30));
@@ -737,7 +882,205 @@ void TestSound::hungServerNeverBlocks()
     QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threadsBefore, 10000);
 }
 
-void TestSound::runInChild(const char *function)
+void TestSound::missingLibraryIsNoDevice_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::newRow("no such library") << QByteArray("libpulse-not-there.so.0");
+    // A library that loads but has none of the functions.
+    QTest::newRow("library without the functions") << QByteArray("libm.so.6");
+}
+
+// With a sound server there, but no sound system library to reach it with:
+// the one box about a missing device, the answers go on in silence, a file
+// that cannot be played still gets its own box; as soon as the library can
+// be loaded, the next sound reaches the server. Run in a child with a sound
+// server of its own.
+void TestSound::missingLibraryIsNoDevice()
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        return runInChild("missingLibraryIsNoDevice");
+    QFETCH(QByteArray, library);
+    Watchdog watchdog("the missing library test", 60);
+    OwnServer server(m_serverDir->filePath(QStringLiteral("native")));
+    if (!server.available())
+        QSKIP("no pulseaudio and pactl here to start a sound server with");
+    QVERIFY(server.start());
+    kit::SoundPlayer::useSoundLibrary(library);
+    const auto usual = qScopeGuard([] { kit::SoundPlayer::useSoundLibrary({}); });
+
+    const QString noDevice = QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。");
+    Drill drill(kLong);
+    drill.right();
+    drill.wrong();
+    drill.right();
+    QCOMPARE(drill.counters, 3);
+    QTRY_COMPARE(drill.dialogs.texts(), QStringList{noDevice});
+    write(drill.dir.filePath(QStringLiteral("batu1.wav")), kGood.left(40));
+    drill.wrong();
+    QTest::qWait(300);
+    QCOMPARE(drill.counters, 3);
+    QCOMPARE(drill.dialogs.shown.size(), 2);
+    QVERIFY(drill.dialogs.shown[1].text.contains(QStringLiteral("batu1.wav を再生できません。")));
+    QCOMPARE(kit::SoundPlayer::outputCounts().connected, quint64(0));
+    QVERIFY(server.streams().isEmpty());
+
+    kit::SoundPlayer::useSoundLibrary({});
+    drill.right();
+    QTRY_COMPARE_WITH_TIMEOUT(kit::SoundPlayer::outputCounts().connected, quint64(1), 5000);
+    QCOMPARE(drill.dialogs.shown.size(), 2);
+}
+
+// A player whose parent is a window: the library stays out of the program
+// until the window is shown, and is loaded once it has painted, with no sound
+// played. Run in a child, which has never loaded it.
+void TestSound::libraryLoadsOnceTheWindowHasPainted()
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        return runInChild("libraryLoadsOnceTheWindowHasPainted");
+    Watchdog watchdog("the window test", 60);
+    QVERIFY2(!soundLibraryMapped(), "the test program has the sound library from the start");
+    QWidget window;
+    window.resize(300, 200);
+    QLineEdit line(&window); // a window covered by its children, as a drill's
+    line.setGeometry(0, 0, 300, 200);
+    kit::SoundPlayer player(&window);
+    PaintWatch watch(&window);
+    QTest::qWait(300);
+    QVERIFY(!soundLibraryMapped());
+
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(soundLibraryMapped(), 5000);
+    QVERIFY(watch.paints > 0);
+    QCOMPARE(kit::SoundPlayer::outputCounts().connected, quint64(0));
+}
+
+void TestSound::firstSoundWithin50ms_data()
+{
+    QTest::addColumn<QString>("when");
+    for (const char *when : {"before loading", "while loading", "after loading"})
+        for (int run = 1; run <= 3; ++run)
+            QTest::addRow("played %s, run %d", when, run) << QString::fromLatin1(when);
+}
+
+// The first sound of a program run, from the answer's play() to its first
+// samples taken by the server, whether it comes before the window has painted
+// (the sound's own thread loads the library), right after (it waits for the
+// load under way) or once the library is in. Each run in a child of its own,
+// with a sound server of its own, so that the library is loaded afresh.
+void TestSound::firstSoundWithin50ms()
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable)) {
+        QString output;
+        runInChild("firstSoundWithin50ms", &output);
+        for (const QString &line : output.split(u'\n'))
+            if (line.contains(QLatin1String("first sound after")))
+                qInfo("%s", qPrintable(line.mid(line.indexOf(QLatin1String("first sound")))));
+        return;
+    }
+    QFETCH(QString, when);
+    Watchdog watchdog("the first sound test", 60);
+    QVERIFY2(!soundLibraryMapped(), "the test program has the sound library from the start");
+    OwnServer server(m_serverDir->filePath(QStringLiteral("native")));
+    if (!server.available())
+        QSKIP("no pulseaudio and pactl here to start a sound server with");
+    QVERIFY(server.start());
+
+    Drill drill;
+    QWidget window;
+    window.resize(300, 200);
+    kit::SoundPlayer player(&window);
+    PaintWatch watch(&window);
+    if (when != QLatin1String("before loading")) {
+        window.show();
+        QTRY_VERIFY(watch.paints > 0);
+        // The start of the loading thread, queued by the paint.
+        QCoreApplication::sendPostedEvents(&player, QEvent::MetaCall);
+        if (when == QLatin1String("after loading")) {
+            QTRY_VERIFY_WITH_TIMEOUT(soundLibraryMapped(), 5000);
+            QTest::qWait(200);
+        }
+    }
+    const bool mapped = soundLibraryMapped();
+    const quint64 before = kit::SoundPlayer::outputCounts().bytes;
+    QElapsedTimer t;
+    t.start();
+    player.play(QStringLiteral("maru1.wav"));
+    while (kit::SoundPlayer::outputCounts().bytes == before && t.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    qInfo("first sound after play(), played %s (library %s at play()): %.1f ms", qPrintable(when),
+          mapped ? "in" : "not in", ms);
+    QVERIFY2(ms < 50, qPrintable(QStringLiteral("the first sound took %1 ms").arg(ms)));
+    QVERIFY(drill.dialogs.shown.isEmpty());
+}
+
+void TestSound::cookieInPlaceIsUsedAndNoneIsWritten_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("reaches");
+    QTest::newRow("none anywhere") << QString() << false;
+    QTest::newRow("~/.config/pulse/cookie") << QStringLiteral(".config/pulse/cookie") << true;
+    QTest::newRow("~/.pulse-cookie") << QStringLiteral(".pulse-cookie") << true;
+    QTest::newRow("PULSE_COOKIE") << QStringLiteral("PULSE_COOKIE") << true;
+    QTest::newRow("cookie-file in client.conf") << QStringLiteral(".config/pulse/client.conf") << true;
+}
+
+// A sound server that lets in only the clients with its cookie, a home
+// folder with the cookie in one of the places the sound system looks, or in
+// none: with the cookie the sound reaches the server, without it it does not
+// (and no box is shown: there is a server), and the home folder is left as
+// it was either way. Run in a child, whose home and server are the test's.
+void TestSound::cookieInPlaceIsUsedAndNoneIsWritten()
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        return runInChild("cookieInPlaceIsUsedAndNoneIsWritten");
+    QFETCH(QString, place);
+    QFETCH(bool, reaches);
+    Watchdog watchdog("the cookie test", 60);
+    CookieServer server;
+    if (!server.available())
+        QSKIP("no pulseaudio and pactl here to start a sound server with");
+    QVERIFY(server.start());
+    QFile serverCookie(server.cookiePath());
+    QVERIFY(serverCookie.open(QIODevice::ReadOnly));
+    const QByteArray cookie = serverCookie.readAll();
+    QCOMPARE(cookie.size(), 256);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    if (place == QLatin1String("PULSE_COOKIE")) {
+        qputenv("PULSE_COOKIE", QFile::encodeName(server.cookiePath()));
+    } else if (place.endsWith(QLatin1String("client.conf"))) {
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config/pulse")));
+        write(home.filePath(place), "; the school's own\ncookie-file = " + QFile::encodeName(server.cookiePath()) + '\n');
+    } else if (!place.isEmpty()) {
+        QVERIFY(QDir(home.path()).mkpath(QFileInfo(home.filePath(place)).path()));
+        write(home.filePath(place), cookie);
+    }
+    const QStringList homeBefore = tree(home.path());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("PULSE_SERVER", server.address());
+    for (const char *name : {"XDG_CONFIG_HOME", "DISPLAY", "PULSE_CLIENTCONFIG"})
+        qunsetenv(name);
+    if (place != QLatin1String("PULSE_COOKIE"))
+        qunsetenv("PULSE_COOKIE");
+
+    Drill drill;
+    drill.right();
+    if (reaches) {
+        QTRY_COMPARE_WITH_TIMEOUT(kit::SoundPlayer::outputCounts().connected, quint64(1), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(kit::SoundPlayer::outputCounts().bytes > 0, 5000);
+    } else {
+        QTest::qWait(1500);
+        QCOMPARE(kit::SoundPlayer::outputCounts().connected, quint64(0));
+    }
+    drill.wrong();
+    QTest::qWait(500);
+    QVERIFY2(drill.dialogs.shown.isEmpty(), qPrintable(drill.dialogs.texts().join(u'\n')));
+    QCOMPARE(tree(home.path()), homeBefore);
+}
+
+void TestSound::runInChild(const char *function, QString *output)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -750,10 +1093,12 @@ void TestSound::runInChild(const char *function)
     child.start(QCoreApplication::applicationFilePath(), {name});
     QVERIFY(child.waitForStarted());
     const bool finished = child.waitForFinished(180000);
-    const QString output = QString::fromUtf8(child.readAll());
+    const QString text = QString::fromUtf8(child.readAll());
+    if (output)
+        *output = text;
     if (!finished)
         child.kill();
-    QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(text));
 }
 
 QTEST_MAIN(TestSound)

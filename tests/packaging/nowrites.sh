@@ -4,13 +4,15 @@
 # with real keys and clicks (answers, and in permo1 a problem file chosen in the
 # real file dialog, and sheets printed into the PDF file its print dialog
 # proposes), ends it with its end button, and lists every file written under
-# the home and the working folder: there must be none but that PDF. The sound server's
-# own files (~/.config/pulse) are not the programs' and are left out.
+# the home and the working folder: there must be none but that PDF. A private
+# sound server (a null sink, with a home of its own) is running, and each
+# program's sounds must reach it: the sound system's client library, which
+# would write a cookie to ~/.config/pulse, is used for real.
 # Arguments: the folder of the programs and their feedback files.
-# Exits 77 (a skip for CTest) where Xvfb, xdotool or pulseaudio is missing.
+# Exits 77 (a skip for CTest) where Xvfb, xdotool, pulseaudio or its tools are missing.
 set -uo pipefail
 bin=$(cd "$1" && pwd)
-source "$(dirname "$0")/../../tools/virtual-screen.sh" nowrites xdotool pulseaudio pactl pdfinfo
+source "$(dirname "$0")/../../tools/virtual-screen.sh" nowrites xdotool pulseaudio pactl parec pdfinfo
 fail() {
   echo "FAIL: $*" >&2
   # The screen as it was, for a look at what went wrong.
@@ -39,6 +41,7 @@ HOME=$work/pulse-home pulseaudio --daemonize=no --exit-idle-time=-1 --system=fal
   >"$work/pulse.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do HOME=$work/pulse-home pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+HOME=$work/pulse-home pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; fail "no sound server started"; }
 export HOME=$home
 touch "$work/start"
 
@@ -75,6 +78,12 @@ declare -A end=([permo8]="569 696" [permo7]="628 407" [permo3]="585 459" [permo5
 source "$(dirname "$0")/../../tools/programs.sh"
 for program in $(program_names drill); do
   [[ -n ${start[$program]:-} && -n ${end[$program]:-} ]] || fail "$program: no buttons to press here"
+  # What the sound server plays while the program runs, from the null sink's
+  # monitor: silence is all zero samples.
+  HOME=$work/pulse-home parec -d nullsink.monitor --raw --format=s16le --rate=8000 --channels=1 \
+    --latency-msec=50 >"$work/$program.raw" 2>"$work/$program.parec.log" &
+  recorder=$!
+  pids+=($recorder)
   (cd "$data" && exec "$bin/$program") >"$work/$program.log" 2>&1 &
   pid=$!
   pids+=($pid)
@@ -120,11 +129,15 @@ for program in $(program_names drill); do
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "$program did not end by its end button"
   wait "$pid" 2>/dev/null
+  kill "$recorder" 2>/dev/null
+  wait "$recorder" 2>/dev/null
+  [[ -s $work/$program.raw ]] || { cat "$work/$program.parec.log" >&2; fail "nothing recorded from the sound server"; }
+  [[ $(tr -d '\0' <"$work/$program.raw" | head -c 1 | wc -c) -gt 0 ]] ||
+    { cat "$work/$program.log" >&2; fail "$program: no sound reached the sound server"; }
 done
 
 # Files, and folders left empty, that are new or changed since the start.
 written=$(cd "$work" && find home data -newer start \( ! -type d -o -empty \) \
-          ! -path 'home/.config/pulse/*' ! -path 'home/.config/pulse' \
           ! -path home/permo1.pdf -print)
 if [[ -n $written ]]; then
   echo "FAIL: written by the programs:" >&2
@@ -132,4 +145,4 @@ if [[ -n $written ]]; then
   for f in $written; do [[ -f $work/$f ]] && { echo "--- $f" >&2; head -c 2000 "$work/$f" >&2; }; done
   exit 1
 fi
-echo "nowrites: the six programs wrote nothing under the home or the working folder but the PDF file chosen in permo1's print dialog"
+echo "nowrites: the six programs played their sounds and wrote nothing under the home or the working folder but the PDF file chosen in permo1's print dialog"

@@ -120,8 +120,14 @@ QStringList classes(const QSqlDatabase &db, QueryError *error)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT class_name FROM children UNION SELECT class_name FROM sets "
-              "WHERE class_name IS NOT NULL ORDER BY 1"_s);
+    // The classes of the records are found class by class on an index that
+    // starts with the class (the next one after each), not by reading every set.
+    q.prepare(u"WITH RECURSIVE recorded(klass) AS ("
+              "SELECT MIN(class_name) FROM sets UNION ALL "
+              "SELECT (SELECT MIN(class_name) FROM sets WHERE class_name > klass) FROM recorded "
+              "WHERE klass IS NOT NULL) "
+              "SELECT class_name FROM children UNION SELECT klass FROM recorded WHERE klass IS NOT NULL "
+              "ORDER BY 1"_s);
     QStringList list;
     if (!run(q, error))
         return list;
@@ -135,10 +141,17 @@ QList<ChildRef> childrenOf(const QSqlDatabase &db, const QString &klass, QueryEr
     QMap<int, QString> byNumber;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    // Children only in the records: the name of their latest set.
-    q.prepare(u"SELECT child_number, child_name FROM sets WHERE class_name = ? AND child_number IS NOT NULL "
-              "ORDER BY ended_at"_s);
-    q.addBindValue(klass);
+    // Children only in the records: the name of their latest set. The
+    // numbers are found one after the other on the index of a child's sets,
+    // and each one's latest set at its end, not by reading the class's history.
+    q.prepare(u"WITH RECURSIVE numbers(number) AS ("
+              "SELECT MIN(child_number) FROM sets WHERE class_name = ? UNION ALL "
+              "SELECT (SELECT MIN(child_number) FROM sets WHERE class_name = ? AND child_number > number) "
+              "FROM numbers WHERE number IS NOT NULL) "
+              "SELECT number, (SELECT child_name FROM sets WHERE class_name = ? AND child_number = number "
+              "ORDER BY ended_at DESC LIMIT 1) FROM numbers WHERE number IS NOT NULL"_s);
+    for (int i = 0; i < 3; ++i)
+        q.addBindValue(klass);
     if (!run(q, error))
         return {};
     while (q.next())

@@ -145,7 +145,10 @@ public:
             return failure;
         if (v.version > schema::kVersion || v.version < 0 || v.revision < 0)
             return newer(v.version);
-        if (v.revision >= schema::kVersion)
+        // A new store is made whole; an existing one only as far as the
+        // tables the writer writes need (the teacher's view adds its indexes).
+        const auto target = [](const Versions &v) { return v.revision == 0 ? schema::kVersion : schema::kWriterRevision; };
+        if (v.revision >= target(v))
             return {};
         // One machine upgrades at a time; the others find it done.
         if (Outcome o = exec("BEGIN IMMEDIATE"); !o.isOk())
@@ -153,7 +156,7 @@ public:
         v = versions(failure);
         if (!failure && (v.version > schema::kVersion || v.version < 0 || v.revision < 0))
             failure = newer(v.version);
-        for (int r = v.revision + 1; !failure && r <= schema::kVersion; ++r) {
+        for (int r = v.revision + 1; !failure && r <= target(v); ++r) {
             for (const std::string &sql : schema::step(r, false)) {
                 if (Outcome o = exec(sql.c_str(), "保存先の版を上げられません。"); !o.isOk()) {
                     failure = o.failure;
@@ -319,6 +322,23 @@ std::unique_ptr<Sink> openSqlite(const std::string &path, Failure &failure)
     sqlite3_extended_result_codes(db, 1);
     // Many machines may write one file: wait for each other's locks a while.
     sqlite3_busy_timeout(db, 5000);
+    // A write-ahead log where it fits (see schema.h): a teacher's export then
+    // never holds up a delivery. The mode stays in the file; a store another
+    // connection has locked keeps its mode this time.
+    if (schema::writeAheadLogFits(path)) {
+        sqlite3_exec(db, schema::kWriteAheadLog, nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_stmt *mode = nullptr;
+        bool wal = false;
+        if (sqlite3_prepare_v2(db, schema::kJournalModeQuery, -1, &mode, nullptr) == SQLITE_OK &&
+            sqlite3_step(mode) == SQLITE_ROW) {
+            const unsigned char *text = sqlite3_column_text(mode, 0);
+            wal = text && sqlite3_stricmp(reinterpret_cast<const char *>(text), "wal") == 0;
+        }
+        sqlite3_finalize(mode);
+        if (wal)
+            sqlite3_exec(db, schema::kRollbackJournal, nullptr, nullptr, nullptr);
+    }
     auto sink = std::make_unique<SqliteSink>(db, path);
     failure = sink->prepare();
     if (failure)

@@ -69,7 +69,7 @@ remove_everything() {
       userdel -r "$a" 2>/dev/null
     fi
   done
-  rm -f /etc/permo/records.conf /etc/permo/records-secret.conf "$store" "$store"-journal
+  rm -f /etc/permo/records.conf /etc/permo/records-secret.conf "$store" "$store"-journal "$store"-wal "$store"-shm
   rm -f /etc/postgresql/15/main/conf.d/permo.conf
   [[ -f /etc/postgresql/15/main/pg_hba.conf ]] &&
     sed -i '/^hostssl permo permo_drill,permo_teacher 192.168.1.0\/24 scram-sha-256$/d' /etc/postgresql/15/main/pg_hba.conf

@@ -14,12 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/vfs.h>
+
 namespace kit::records::schema {
 
 // The schema this source writes: its revision. A store of a lower revision is
 // upgraded (on PostgreSQL by the teacher's view only: the drills' role makes
 // no tables).
-inline constexpr int kVersion = 4;
+inline constexpr int kVersion = 5;
 
 // Which writers a store still takes. A store's schema_version.version holds
 // the oldest revision of a writer that may still add records to it, and a
@@ -34,6 +36,12 @@ inline constexpr int oldestWriterAt(int revision)
     return revision <= 3 ? revision : 3;
 }
 inline constexpr int kOldestWriter = oldestWriterAt(kVersion);
+// The last revision that changes the tables a writer writes. The record
+// writer makes a new store whole but brings an existing one no further than
+// this: the later steps only add the teacher's view's indexes, which on years
+// of records take longer than a delivery may, and the teacher's view makes
+// them when it opens the store.
+inline constexpr int kWriterRevision = 4;
 
 enum class Type { Text, Integer };
 
@@ -156,6 +164,25 @@ inline std::vector<std::string> step(int version, bool postgres)
         return {"ALTER TABLE schema_version ADD COLUMN revision INTEGER",
                 // The reading of a name (ふりがな), shown above a name in kanji.
                 "ALTER TABLE children ADD COLUMN child_reading TEXT"};
+    case 5:
+        // Additive (indexes only): what the teacher's view reads over a range of
+        // days, so that each of its queries reads that range alone and in order.
+        return {
+            // A class's answers by time: the problems most missed, the time
+            // spent, a class's export and deletion. Holding the columns the
+            // most-missed list reads, it answers that without the table
+            // (SQLite has no INCLUDE: the further columns are keys there).
+            postgres ? "CREATE INDEX answers_by_class ON answers (class_name, answered_at) "
+                       "INCLUDE (child_number, program, kind, problem, judgement, typed)"
+                     : "CREATE INDEX answers_by_class ON answers (class_name, answered_at, child_number, "
+                       "program, kind, problem, judgement, typed)",
+            // Every answer by time (the export's order) and the deletion before a day.
+            "CREATE INDEX answers_by_time ON answers (answered_at, id)",
+            // A class's sets in the order they ended (the class at a glance),
+            // and every set before a day.
+            "CREATE INDEX sets_by_class ON sets (class_name, ended_at, id)",
+            "CREATE INDEX sets_by_time ON sets (ended_at)",
+        };
     default:
         return {};
     }
@@ -185,5 +212,40 @@ inline const char *revisionQuery(bool hasRevisionColumn)
     return hasRevisionColumn ? "SELECT max(coalesce(revision, version)) FROM schema_version"
                              : "SELECT max(version) FROM schema_version";
 }
+
+// How a SQLite store keeps its journal. With a write-ahead log a long read
+// (an export) goes on while a drill's records are added, and no reader waits
+// for a writer. The log's index is shared memory, though (the -shm file, which
+// every process maps), and that holds only among the processes of one machine
+// on a local file system: a store on a network folder keeps the rollback
+// journal. SQLite gives the -wal and -shm files the store file's owner and
+// mode (0660), as it does the rollback journal.
+inline bool writeAheadLogFits(const std::string &path)
+{
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0x858458F6UL: // ramfs
+    case 0x2FC12FC1UL: // zfs
+    case 0xF2F52010UL: // f2fs
+    case 0x794C7630UL: // overlayfs
+    case 0x52654973UL: // reiserfs
+    case 0x3153464AUL: // jfs
+    case 0xCA451A4EUL: // bcachefs
+        return true;
+    default: // NFS, SMB, FUSE (sshfs) and anything unknown
+        return false;
+    }
+}
+inline constexpr const char *kJournalModeQuery = "PRAGMA journal_mode";
+inline constexpr const char *kWriteAheadLog = "PRAGMA journal_mode=WAL";
+// A store that had the log where it no longer fits (a file moved to a network
+// folder) goes back to the rollback journal, when no one else has it open.
+inline constexpr const char *kRollbackJournal = "PRAGMA journal_mode=DELETE";
 
 } // namespace kit::records::schema

@@ -385,6 +385,8 @@ Store::Status Store::open()
         fail(u"保存先につながりません。"_s, db.lastError().text());
         return m_status;
     }
+    if (sqlite)
+        setJournalMode();
 
     const int v = version();
     if (v < 0)
@@ -408,6 +410,21 @@ Store::Status Store::open()
         return m_status;
     m_status = Status::Open;
     return m_status;
+}
+
+void Store::setJournalMode()
+{
+    // The mode is kept in the file: once set, every later connection (an
+    // older program's too) uses it. A store another connection has locked
+    // keeps its mode this time; nothing else depends on it.
+    QSqlQuery q(database());
+    if (schema::writeAheadLogFits(QFile::encodeName(m_address.path).toStdString())) {
+        q.exec(QString::fromLatin1(schema::kWriteAheadLog));
+    } else if (q.exec(QString::fromLatin1(schema::kJournalModeQuery)) && q.next() &&
+               q.value(0).toString().compare("wal"_L1, Qt::CaseInsensitive) == 0) {
+        q.finish();
+        q.exec(QString::fromLatin1(schema::kRollbackJournal));
+    }
 }
 
 bool Store::passwordWanted() const

@@ -101,7 +101,8 @@ public:
     // Connects and brings the schema to this version: an empty store gets the
     // tables, an older one is upgraded, a newer one is refused (Refused, with a
     // message for the teacher). A SQLite file is created readable and
-    // writable by its owner and group only. Unreachable when the store does
+    // writable by its owner and group only, and keeps a write-ahead log on a
+    // local file system (schema::writeAheadLogFits). Unreachable when the store does
     // not answer (server down, folder gone or read-only, file locked).
     Status open();
     Status status() const { return m_status; }
@@ -138,6 +139,7 @@ private:
     bool query(const QString &sql);
     bool beginWriting();
     bool migrate();
+    void setJournalMode();
     void fail(const QString &what, const QString &why);
 
     StoreAddress m_address;

@@ -443,8 +443,11 @@ private slots:
         QCOMPARE(ids(*store, u"answers"_s), u"old1"_s);
         const QString expectedVersion = QString::number(store->postgres() ? 2 : schema::kOldestWriter);
         QCOMPARE(store->column(u"SELECT version FROM schema_version"_s), QStringList{expectedVersion});
+        // The writer brings an older store as far as its tables need; the
+        // teacher's view adds the later indexes.
         if (!store->postgres())
-            QCOMPARE(store->column(u"SELECT revision FROM schema_version"_s), QStringList{QString::number(schema::kVersion)});
+            QCOMPARE(store->column(u"SELECT revision FROM schema_version"_s),
+                     QStringList{QString::number(schema::kWriterRevision)});
         QCOMPARE(store->column(u"SELECT count(*) FROM deliveries"_s).size(), 1);
         if (store->postgres())
             QVERIFY(store->column(u"SELECT count(*) FROM deliveries"_s).first().startsWith(u"error"_s));
@@ -472,6 +475,9 @@ private slots:
         STORE_OR_SKIP(store, engine, 0);
         const Run r = deliver(store->url, answer("d1") + "\nnot json\n" + answer("d2") + '\n');
         QCOMPARE(r.code, 0);
+        // A SQLite store the writer makes is made whole, the teacher's indexes too.
+        if (!store->postgres())
+            QCOMPARE(store->column(u"SELECT revision FROM schema_version"_s), QStringList{QString::number(schema::kVersion)});
         QList<QStringList> rows;
         QCOMPARE(store->exec(u"SELECT id, delivered_at, machine, account, records, set_aside FROM deliveries"_s, &rows),
                  QString());

@@ -33,9 +33,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QEventLoop>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -381,7 +383,7 @@ MainWindow::MainWindow(QWidget *parent)
       m_xlsxButton(new QPushButton(u"Excel に書き出す…"_s, this)), m_printButton(new QPushButton(u"印刷"_s, this)),
       m_messageLine(kit::showBox(this, {}, QString(), kit::pixelFont(kTitlePixels, false, kit::kGothic), kit::kGreen)),
       m_tabs(new QTabWidget(this)), m_classTable(new FrozenTable(this)), m_childBox(new QComboBox(this)),
-      m_chartView(new QChartView(new QChart, this)), m_missedScope(new QComboBox(this)),
+      m_missedScope(new QComboBox(this)),
       m_missedTable(new QTableWidget(this)), m_deliveryTable(new QTableWidget(this)),
       m_deliveryHint(new QLabel(this)), m_deliveryWarning(new QLabel(this)), m_storeLabel(new QLabel(this))
 {
@@ -434,23 +436,16 @@ MainWindow::MainWindow(QWidget *parent)
     m_tabs->addTab(m_classTable, u"クラスの様子"_s);
 
     // One child's scores.
-    auto *childPage = new QWidget(this);
-    auto *childLayout = new QVBoxLayout(childPage);
-    QHBoxLayout *childRow = choiceRow(u"子ども"_s, m_childBox, childPage);
-    m_reportButton = new QPushButton(u"面談用に印刷…"_s, childPage);
+    // (The chart itself comes when the page is first shown: createChartView.)
+    m_chartPage = new QWidget(this);
+    auto *childLayout = new QVBoxLayout(m_chartPage);
+    QHBoxLayout *childRow = choiceRow(u"子ども"_s, m_childBox, m_chartPage);
+    m_reportButton = new QPushButton(u"面談用に印刷…"_s, m_chartPage);
     m_reportButton->setMinimumHeight(40);
     m_reportButton->setToolTip(u"この子の記録を 1 枚にまとめて印刷します（PDF にもできます）"_s);
     childRow->addWidget(m_reportButton);
     childLayout->addLayout(childRow);
-    childLayout->addWidget(m_chartView, 1);
-    m_chartView->setRenderHint(QPainter::Antialiasing);
-    QChart *chart = m_chartView->chart();
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setTitleFont(textFont(kTitlePixels, true));
-    // A line a drill and kind: the legend down the side, each name whole.
-    chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setFont(textFont());
-    m_tabs->addTab(childPage, u"子どもごとの点数"_s);
+    m_tabs->addTab(m_chartPage, u"子どもごとの点数"_s);
 
     // The problems most often missed.
     auto *missedPage = new QWidget(this);
@@ -512,7 +507,6 @@ MainWindow::MainWindow(QWidget *parent)
         {m_tabs, "tabs", u"見るもの"_s},
         {m_classTable, "classTable", u"クラスの様子"_s},
         {m_childBox, "childBox", u"グラフを見る子ども"_s},
-        {m_chartView, "chartView", u"点数のグラフ"_s},
         {m_missedScope, "missedScope", u"間違いを見る対象"_s},
         {m_missedTable, "missedTable", u"間違いの多い問題"_s},
         {m_deliveryTable, "deliveryTable", u"届いた記録"_s},
@@ -528,11 +522,18 @@ MainWindow::MainWindow(QWidget *parent)
         if (!m_filling)
             refresh();
     });
+    // A wheel turned over a date runs through several dates: one refresh
+    // when they stop.
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(300);
+    connect(m_refreshTimer, &QTimer::timeout, this, &MainWindow::refresh);
     for (QDateEdit *edit : {m_fromEdit, m_toEdit})
         connect(edit, &QDateEdit::dateChanged, this, [this] {
             if (!m_filling)
-                refresh();
+                askAgain();
         });
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::readVisiblePage);
     connect(m_classTable, &QTableWidget::cellClicked, this, [this](int row) {
         if (QTableWidgetItem *item = m_classTable->item(row, 0))
             showChild(item->data(Qt::UserRole).toInt());
@@ -541,8 +542,11 @@ MainWindow::MainWindow(QWidget *parent)
         showChild(m_childBox->itemData(index).toInt());
     });
     connect(m_missedScope, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_filling)
-            fillMissed();
+        if (m_filling)
+            return;
+        m_missedJob.drop();
+        m_missedStale = true;
+        readVisiblePage();
     });
     connect(m_storeButton, &QPushButton::clicked, this, [this] { kit::guard([this] { chooseStore(); }); });
     connect(m_csvButton, &QPushButton::clicked, this, [this] { kit::guard([this] { exportSummary(); }); });
@@ -625,7 +629,13 @@ bool MainWindow::openStore(const QString &url, bool teacherName)
     }
     if (server)
         memory.remember(place, given.database, store->address().user);
+    // The queries of the store before are of no use any more.
+    dropQueries();
+    m_queries.reset();
     m_store = std::move(store);
+    m_queries = std::make_unique<QueryThread>(m_store->database(), this);
+    m_queries->setObjectName(u"queries"_s);
+    connect(m_queries.get(), &QueryThread::finished, this, &MainWindow::showBusy);
     m_storeLabel->setText(u"保存先: "_s + storePlace(m_store->address()));
     QueryError error;
     const QStringList list = classes(m_store->database(), &error);
@@ -659,45 +669,263 @@ void MainWindow::chooseStore()
         openStore(file);
 }
 
+bool MainWindow::loading() const
+{
+    return m_refreshTimer->isActive() || m_summaryJob.pending() || m_chartJob.pending() || m_missedJob.pending() ||
+           m_deliveryJob.pending();
+}
+
+void MainWindow::dropQueries()
+{
+    for (QueryThread::Ticket *job : {&m_summaryJob, &m_chartJob, &m_missedJob, &m_deliveryJob})
+        job->drop();
+}
+
+bool MainWindow::summaryReady()
+{
+    // A change of the dates still waiting: asked for now.
+    if (m_refreshTimer->isActive())
+        refresh();
+    if (!m_summaryStale)
+        return true;
+    if (!m_summaryJob.pending())
+        return false;
+    QEventLoop loop;
+    connect(m_queries.get(), &QueryThread::finished, &loop, [&loop, this] {
+        if (!m_summaryJob.pending())
+            loop.quit();
+    });
+    m_acting = true;
+    enableButtons();
+    loop.exec();
+    m_acting = false;
+    enableButtons();
+    showBusy();
+    return !m_summaryStale;
+}
+
+template <class T>
+std::optional<T> MainWindow::await(const QString &what, std::function<T(const QSqlDatabase &)> job)
+{
+    if (!m_queries)
+        return std::nullopt;
+    std::optional<T> result;
+    QEventLoop loop;
+    QueryThread::Ticket ticket =
+        m_queries->post(what, [job = std::move(job), &result, &loop](const QSqlDatabase &db) -> QueryThread::Reply {
+            // On the query thread: only the job's own values are touched here.
+            T value = job(db);
+            return [value = std::move(value), &result, &loop] {
+                result = value;
+                loop.quit();
+            };
+        });
+    const QString said = m_messageLine->text();
+    const QPalette colours = m_messageLine->palette();
+    say(u"読み込み中…"_s);
+    m_acting = true;
+    enableButtons();
+    showBusy();
+    loop.exec();
+    // Ended without its result (the program ends): the result must not come.
+    ticket.drop();
+    m_acting = false;
+    enableButtons();
+    showBusy();
+    if (m_messageLine->text() == u"読み込み中…"_s) {
+        m_messageLine->setPalette(colours);
+        m_messageLine->setText(said);
+    }
+    return result;
+}
+
+void MainWindow::askAgain()
+{
+    dropQueries();
+    m_summaryStale = m_chartStale = m_missedStale = true;
+    if (m_store && !klass().isEmpty())
+        say(u"読み込み中…"_s);
+    m_refreshTimer->start();
+    enableButtons();
+    showBusy();
+}
+
 void MainWindow::refresh()
 {
+    m_refreshTimer->stop();
+    dropQueries();
+    m_summaryStale = m_chartStale = m_missedStale = true;
     const QString current = klass();
-    m_summary = ClassSummary{current, range(), {}, {}, {}};
-    QueryError error;
-    if (m_store && !current.isEmpty()) {
-        if (range().from > range().to)
-            error.text = u"期間の始めが、終わりより後になっています。"_s;
-        else
-            m_summary = classSummary(m_store->database(), current, range(), &error);
+    const Range asked = range();
+    askForDeliveries();
+    if (!m_store || current.isEmpty() || asked.from > asked.to) {
+        showSummary(ClassSummary{current, asked, {}, {}, {}},
+                    m_store && !current.isEmpty() ? u"期間の始めが、終わりより後になっています。"_s : QString());
+        return;
     }
+    say(u"読み込み中…"_s);
+    m_summaryJob = m_queries->post(u"summary"_s, [this, current, asked](const QSqlDatabase &db) -> QueryThread::Reply {
+        QueryError error;
+        ClassSummary summary = classSummary(db, current, asked, &error);
+        return [this, summary = std::move(summary), error] { showSummary(summary, error.text); };
+    });
+    enableButtons();
+    showBusy();
+}
+
+void MainWindow::showSummary(const ClassSummary &summary, const QString &error)
+{
+    m_summary = summary;
+    m_summaryStale = false;
     const bool known = std::any_of(m_summary.children.cbegin(), m_summary.children.cend(),
                                    [this](const ChildSummary &c) { return c.child.number == m_chartChild; });
     if (!known)
         m_chartChild = 0;
     fillClassTable();
     fillChildLists();
-    fillChart();
-    fillMissed();
-    fillDeliveries();
-    if (!error.text.isEmpty()) {
-        say(error.text, true);
-    } else if (m_store && !current.isEmpty()) {
+    if (!error.isEmpty()) {
+        say(error, true);
+    } else if (m_store && !m_summary.klass.isEmpty()) {
         int sets = 0;
         for (const ChildSummary &c : m_summary.children)
             for (const DrillSummary &d : c.drills)
                 sets += d.sets;
-        say(sets == 0 ? u"クラス %1（%2 人）: この期間の記録はありません。"_s.arg(current).arg(m_summary.children.size())
+        say(sets == 0 ? u"クラス %1（%2 人）: この期間の記録はありません。"_s.arg(m_summary.klass).arg(m_summary.children.size())
                       : u"クラス %1（%2 人）: この期間に %3 回の練習。子どもをクリックすると点数のグラフが出ます。"_s
-                            .arg(current)
+                            .arg(m_summary.klass)
                             .arg(m_summary.children.size())
                             .arg(sets));
     }
-    m_csvButton->setEnabled(!m_summary.children.isEmpty());
-    m_xlsxButton->setEnabled(!m_summary.children.isEmpty());
-    m_printButton->setEnabled(!m_summary.children.isEmpty());
-    m_reportButton->setEnabled(m_chartChild > 0);
-    m_deleteButton->setEnabled(bool(m_store));
-    m_importButton->setEnabled(bool(m_store));
+    enableButtons();
+    readVisiblePage();
+}
+
+void MainWindow::enableButtons()
+{
+    // While the summary is read, what it will most likely allow.
+    const bool some = m_summaryStale ? m_store && !klass().isEmpty() && range().from <= range().to
+                                     : !m_summary.children.isEmpty();
+    m_csvButton->setEnabled(some && !m_acting);
+    m_xlsxButton->setEnabled(some && !m_acting);
+    m_printButton->setEnabled(some && !m_acting);
+    m_reportButton->setEnabled(m_chartChild > 0 && !m_acting);
+    m_deleteButton->setEnabled(bool(m_store) && !m_acting);
+    m_importButton->setEnabled(bool(m_store) && !m_acting);
+    m_storeButton->setEnabled(!m_acting);
+}
+
+void MainWindow::readVisiblePage()
+{
+    if (m_tabs->currentWidget() == m_chartPage)
+        createChartView();
+    if (!m_summaryStale) {
+        if (m_tabs->currentWidget() == m_chartPage && m_chartStale && !m_chartJob.pending())
+            askForChart();
+        if (m_tabs->currentIndex() == 2 && m_missedStale && !m_missedJob.pending())
+            askForMissed();
+    }
+    showBusy();
+}
+
+void MainWindow::showBusy()
+{
+    const int tab = m_tabs->currentIndex();
+    const bool summary = m_summaryStale && (m_refreshTimer->isActive() || m_summaryJob.pending());
+    bool busy = false;
+    switch (tab) {
+    case 0: busy = summary; break;
+    case 1: busy = summary || m_chartJob.pending(); break;
+    case 2: busy = summary || m_missedJob.pending(); break;
+    default: busy = m_deliveryJob.pending(); break;
+    }
+    // The contents greyed; the choices above them stay usable.
+    const QList<QWidget *> contents{m_classTable, m_chartView, m_missedTable, m_deliveryTable};
+    for (int i = 0; i < contents.size(); ++i)
+        if (contents[i])
+            contents[i]->setEnabled(i != tab || !busy);
+    if (busy || m_acting)
+        m_tabs->setCursor(Qt::BusyCursor);
+    else
+        m_tabs->unsetCursor();
+}
+
+void MainWindow::askForDeliveries()
+{
+    m_deliveryJob.drop();
+    if (!m_store) {
+        fillDeliveries(std::nullopt, QString());
+        return;
+    }
+    m_deliveryJob = m_queries->post(u"deliveries"_s, [this](const QSqlDatabase &db) -> QueryThread::Reply {
+        QueryError error;
+        std::optional<QList<Delivery>> list = deliveries(db, &error);
+        return [this, list = std::move(list), error] { fillDeliveries(list, error.text); };
+    });
+}
+
+void MainWindow::askForChart()
+{
+    m_chartJob.drop();
+    const auto child = std::find_if(m_summary.children.cbegin(), m_summary.children.cend(),
+                                    [this](const ChildSummary &c) { return c.child.number == m_chartChild; });
+    if (!m_store || child == m_summary.children.cend()) {
+        clearChart();
+        m_chartView->chart()->setTitle(m_summary.children.isEmpty() ? QString() : u"子どもを選んでください"_s);
+        m_chartStale = false;
+        return;
+    }
+    const QString klass = m_summary.klass;
+    const Range asked = m_summary.range;
+    const int number = m_chartChild;
+    m_chartJob = m_queries->post(u"childScores"_s, [this, klass, number, asked](const QSqlDatabase &db) -> QueryThread::Reply {
+        QueryError error;
+        QList<SetScore> sets = childScores(db, klass, number, asked, &error);
+        return [this, sets = std::move(sets), error] {
+            if (!error.text.isEmpty())
+                say(error.text, true);
+            fillChart(sets);
+        };
+    });
+}
+
+void MainWindow::askForMissed()
+{
+    m_missedJob.drop();
+    if (!m_store || m_summary.klass.isEmpty() || m_summary.range.from > m_summary.range.to) {
+        m_missedTable->setRowCount(0);
+        m_missedStale = false;
+        return;
+    }
+    const int who = m_missedScope->currentData().toInt();
+    const QString klass = m_summary.klass;
+    const Range asked = m_summary.range;
+    m_missedJob = m_queries->post(u"mostMissed"_s, [this, klass, who, asked](const QSqlDatabase &db) -> QueryThread::Reply {
+        QueryError error;
+        QList<Missed> list =
+            mostMissed(db, klass, who > 0 ? std::optional<int>(who) : std::nullopt, asked, 200, &error);
+        return [this, list = std::move(list), error, who] {
+            if (!error.text.isEmpty())
+                say(error.text, true);
+            fillMissed(list, who > 0);
+        };
+    });
+}
+
+void MainWindow::createChartView()
+{
+    if (m_chartView)
+        return;
+    m_chartView = new QChartView(new QChart, m_chartPage);
+    m_chartPage->layout()->addWidget(m_chartView);
+    static_cast<QVBoxLayout *>(m_chartPage->layout())->setStretchFactor(m_chartView, 1);
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    QChart *chart = m_chartView->chart();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setTitleFont(textFont(kTitlePixels, true));
+    // A line a drill and kind: the legend down the side, each name whole.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setFont(textFont());
+    kit::nameControls({{m_chartView, "chartView", u"点数のグラフ"_s}});
 }
 
 void MainWindow::fillClassTable()
@@ -795,12 +1023,14 @@ void MainWindow::showChild(int number)
 {
     m_chartChild = number;
     m_childBox->setCurrentIndex(m_childBox->findData(number));
-    fillChart();
-    m_reportButton->setEnabled(m_chartChild > 0);
+    m_chartJob.drop();
+    m_chartStale = true;
+    enableButtons();
     m_tabs->setCurrentIndex(1);
+    readVisiblePage();
 }
 
-void MainWindow::fillChart()
+void MainWindow::clearChart()
 {
     QChart *chart = m_chartView->chart();
     chart->removeAllSeries();
@@ -808,17 +1038,18 @@ void MainWindow::fillChart()
         chart->removeAxis(axis);
         delete axis;
     }
+}
+
+// The scores of the chart's child, read for the summary shown.
+void MainWindow::fillChart(const QList<SetScore> &sets)
+{
+    m_chartStale = false;
+    clearChart();
+    QChart *chart = m_chartView->chart();
     const auto child = std::find_if(m_summary.children.cbegin(), m_summary.children.cend(),
                                     [this](const ChildSummary &c) { return c.child.number == m_chartChild; });
-    if (!m_store || child == m_summary.children.cend()) {
-        chart->setTitle(m_summary.children.isEmpty() ? QString() : u"子どもを選んでください"_s);
+    if (child == m_summary.children.cend())
         return;
-    }
-    QueryError error;
-    const QList<SetScore> sets =
-        childScores(m_store->database(), m_summary.klass, m_chartChild, m_summary.range, &error);
-    if (!error.text.isEmpty())
-        say(error.text, true);
     chart->setTitle(sets.isEmpty() ? u"%1　この期間の点数はありません"_s.arg(childLabel(child->child))
                                    : u"%1　の点数（%2 回）"_s.arg(childLabel(child->child)).arg(sets.size()));
 
@@ -881,20 +1112,12 @@ void MainWindow::fillChart()
     }
 }
 
-void MainWindow::fillMissed()
+void MainWindow::fillMissed(const QList<Missed> &list, bool oneChild)
 {
+    m_missedStale = false;
     m_missedTable->setRowCount(0);
-    if (!m_store || m_summary.klass.isEmpty() || m_summary.range.from > m_summary.range.to)
-        return;
-    const int who = m_missedScope->currentData().toInt();
-    QueryError error;
-    const QList<Missed> list = mostMissed(m_store->database(), m_summary.klass,
-                                          who > 0 ? std::optional<int>(who) : std::nullopt, m_summary.range,
-                                          200, &error);
-    if (!error.text.isEmpty())
-        say(error.text, true);
     // One child: how many children is always one.
-    m_missedTable->setColumnHidden(3, who > 0);
+    m_missedTable->setColumnHidden(3, oneChild);
     m_missedTable->setRowCount(int(list.size()));
     for (int row = 0; row < list.size(); ++row) {
         const Missed &m = list[row];
@@ -904,14 +1127,14 @@ void MainWindow::fillMissed()
         m_missedTable->setItem(row, 3, cell(QString::number(m.children)));
         m_missedTable->setItem(row, 4, cell(QString::number(m.misses)));
         m_missedTable->setItem(row, 5, cell(QString::number(m.answered)));
-        m_missedTable->setItem(row, 6, cell(wrongAnswersText(m.wrongAnswers, who > 0),
+        m_missedTable->setItem(row, 6, cell(wrongAnswersText(m.wrongAnswers, oneChild),
                                             Qt::AlignLeft | Qt::AlignVCenter));
     }
     m_missedTable->resizeColumnsToContents();
     m_missedTable->resizeRowsToContents();
 }
 
-void MainWindow::fillDeliveries()
+void MainWindow::fillDeliveries(const std::optional<QList<Delivery>> &list, const QString &error)
 {
     m_deliveryTable->setRowCount(0);
     m_deliveryWarning->clear();
@@ -920,10 +1143,8 @@ void MainWindow::fillDeliveries()
         m_deliveryHint->clear();
         return;
     }
-    QueryError error;
-    const std::optional<QList<Delivery>> list = deliveries(m_store->database(), &error);
-    if (!error.text.isEmpty()) {
-        m_deliveryHint->setText(error.text);
+    if (!error.isEmpty()) {
+        m_deliveryHint->setText(error);
         return;
     }
     if (!list) {
@@ -964,7 +1185,7 @@ void MainWindow::fillDeliveries()
 
 void MainWindow::exportSummary()
 {
-    if (m_summary.children.isEmpty())
+    if (!summaryReady() || m_summary.children.isEmpty())
         return;
     // A class name is free text: no folder separators in the proposed name.
     QString name = u"%1_%2_%3.csv"_s.arg(m_summary.klass, m_summary.range.from.toString(Qt::ISODate),
@@ -985,7 +1206,7 @@ void MainWindow::exportSummary()
 
 void MainWindow::exportWorkbook()
 {
-    if (m_summary.children.isEmpty() || !m_store)
+    if (!m_store || !summaryReady() || m_summary.children.isEmpty())
         return;
     QString name = u"%1_%2_%3.xlsx"_s.arg(m_summary.klass, m_summary.range.from.toString(Qt::ISODate),
                                           m_summary.range.to.toString(Qt::ISODate));
@@ -993,29 +1214,61 @@ void MainWindow::exportWorkbook()
     const QString file = chooseXlsxFile ? chooseXlsxFile(this, QDir::home().filePath(name)) : QString();
     if (file.isEmpty())
         return;
-    // The class at a glance, and every answer of the class in the range.
-    xlsx::Sheet answers;
-    QString why;
-    if (!xlsx::answerSheet(m_store->database(), m_summary.range, m_summary.klass, &answers, &why) ||
-        !xlsx::write({xlsx::summarySheet(m_summary), answers}, file, &why)) {
-        say(why, true);
-        kit::showError(why);
+    // The class at a glance, and every answer of the class in the range:
+    // read and written on the query thread.
+    struct Written {
+        bool done = false;
+        qsizetype answers = 0;
+        QString why;
+    };
+    const xlsx::Sheet summary = xlsx::summarySheet(m_summary);
+    const QString klass = m_summary.klass;
+    const Range asked = m_summary.range;
+    const std::optional<Written> written =
+        await<Written>(u"workbook"_s, [summary, klass, asked, file](const QSqlDatabase &db) {
+            Written w;
+            xlsx::Sheet answers;
+            w.done = xlsx::answerSheet(db, asked, klass, &answers, &w.why) &&
+                     xlsx::write({summary, answers}, file, &w.why);
+            w.answers = answers.rows.size() - 1;
+            return w;
+        });
+    if (!written)
+        return;
+    if (!written->done) {
+        say(written->why, true);
+        kit::showError(written->why);
         return;
     }
-    say(u"クラス %1 の様子と答え（%2 件）を %3 に書き出しました。"_s.arg(m_summary.klass)
-            .arg(answers.rows.size() - 1)
+    say(u"クラス %1 の様子と答え（%2 件）を %3 に書き出しました。"_s.arg(klass)
+            .arg(written->answers)
             .arg(QDir::toNativeSeparators(file)));
 }
 
-void MainWindow::printSummary() { kiroku::printSummary(m_summary, this, m_messageLine); }
+void MainWindow::printSummary()
+{
+    if (summaryReady())
+        kiroku::printSummary(m_summary, this, m_messageLine);
+}
 
 void MainWindow::printChildReport()
 {
-    if (!m_store || m_chartChild <= 0)
+    if (!m_store || !summaryReady() || m_chartChild <= 0)
         return;
     QueryError error;
-    const std::optional<ChildReport> report =
-        childReport(m_store->database(), m_summary.klass, m_chartChild, m_summary.range, &error);
+    const QString klass = m_summary.klass;
+    const Range asked = m_summary.range;
+    const int number = m_chartChild;
+    using Read = std::pair<std::optional<ChildReport>, QueryError>;
+    const std::optional<Read> read = await<Read>(u"childReport"_s, [klass, number, asked](const QSqlDatabase &db) {
+        QueryError error;
+        std::optional<ChildReport> report = childReport(db, klass, number, asked, &error);
+        return Read{std::move(report), error};
+    });
+    if (!read)
+        return;
+    const std::optional<ChildReport> &report = read->first;
+    error = read->second;
     if (!report) {
         const QString why = error.text.isEmpty() ? u"この子の記録が見つかりません。"_s : error.text;
         say(why, true);
@@ -1058,6 +1311,8 @@ void MainWindow::importRoster()
         m_classBox->setCurrentIndex(std::max(0, m_classBox->findText(klass)));
         m_filling = false;
         refresh();
+        // (What was stored is said over the class's own line.)
+        summaryReady();
     }
     // The report: what was stored, and every line that was not, with its number.
     const QStringList report = (result.done.isEmpty() ? QStringList{} : QStringList{result.done}) + result.trouble;
@@ -1166,8 +1421,16 @@ void MainWindow::deleteOldRecords()
     if (byDay->isChecked())
         scope.before = before->date();
     scope.classList = classList->isChecked();
-    QueryError error;
-    const std::optional<DeleteCounts> counts = countToDelete(m_store->database(), scope, &error);
+    using Counted = std::pair<std::optional<DeleteCounts>, QueryError>;
+    const std::optional<Counted> counted = await<Counted>(u"countToDelete"_s, [scope](const QSqlDatabase &db) {
+        QueryError error;
+        std::optional<DeleteCounts> counts = countToDelete(db, scope, &error);
+        return Counted{counts, error};
+    });
+    if (!counted)
+        return;
+    const std::optional<DeleteCounts> &counts = counted->first;
+    QueryError error = counted->second;
     if (!counts) {
         say(error.text, true);
         kit::showError(error.text);
@@ -1187,7 +1450,15 @@ void MainWindow::deleteOldRecords()
         say(u"削除をやめました。"_s);
         return;
     }
-    const std::optional<DeleteCounts> done = deleteRecords(m_store->database(), scope, &error);
+    const std::optional<Counted> deleted = await<Counted>(u"deleteRecords"_s, [scope](const QSqlDatabase &db) {
+        QueryError error;
+        std::optional<DeleteCounts> done = deleteRecords(db, scope, &error);
+        return Counted{done, error};
+    });
+    if (!deleted)
+        return;
+    const std::optional<DeleteCounts> &done = deleted->first;
+    error = deleted->second;
     if (!done) {
         say(error.text, true);
         kit::showError(error.text);
@@ -1195,6 +1466,7 @@ void MainWindow::deleteOldRecords()
     }
     fillClassBox();
     refresh();
+    summaryReady();
     say(u"%1を削除しました（合計 %2 行）。"_s.arg(what).arg(done->total()));
 }
 

@@ -5,6 +5,7 @@
 #include "kit/records/store.h"
 #include "permo-kiroku/kiroku.h"
 #include "permo-kiroku/logindialog.h"
+#include "permo-kiroku/worker.h"
 
 #include <QWidget>
 
@@ -21,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 
 namespace kiroku {
 
@@ -69,6 +71,9 @@ public:
     Range range() const;
     // The child whose scores the chart shows; 0 for none.
     int chartChild() const { return m_chartChild; }
+    // Whether the window is still reading what it shows: a change of the
+    // dates not yet asked for, or a query under way.
+    bool loading() const;
 
     // Shows a child's scores in the chart (the chart's page comes forward).
     void showChild(int number);
@@ -88,19 +93,56 @@ public:
     void importRoster();
 
 private:
+    // The dates changed: the window reads them again once they stop changing.
+    void askAgain();
+    // Asks for the class summary (and the deliveries) of the class and range
+    // in the boxes; what depends on them is read when it comes.
     void refresh();
+    void showSummary(const ClassSummary &summary, const QString &error);
+    // Reads what the page in front needs, where it is out of date.
+    void readVisiblePage();
+    void askForChart();
+    void askForMissed();
+    void askForDeliveries();
+    void createChartView();
     void fillClassTable();
-    void fillChart();
-    void fillMissed();
+    void fillChart(const QList<SetScore> &sets);
+    void clearChart();
+    void fillMissed(const QList<Missed> &list, bool oneChild);
     void fillChildLists();
-    void fillDeliveries();
+    void fillDeliveries(const std::optional<QList<Delivery>> &list, const QString &error);
     void fillClassBox();
     void say(const QString &text, bool trouble = false);
+    // Drops every query asked for: its answer is for a question no longer asked.
+    void dropQueries();
+    // The tab in front greyed with a busy cursor while its page is read.
+    void showBusy();
+    void enableButtons();
+    // Until the summary of the class and range in the boxes is there (the
+    // window goes on meanwhile); false when it will not come.
+    bool summaryReady();
+    // Runs `job` on the query thread and waits for its result with the window
+    // going on (its buttons held); nullopt when the program ends first.
+    template <class T>
+    std::optional<T> await(const QString &what, std::function<T(const QSqlDatabase &)> job);
 
     std::unique_ptr<kit::records::Store> m_store;
     ClassSummary m_summary;
     int m_chartChild = 0;
     bool m_filling = false;
+    // Out of date: to be read again before it is shown.
+    bool m_summaryStale = false;
+    bool m_chartStale = true;
+    bool m_missedStale = true;
+    bool m_deliveriesStale = true;
+    // A button's action waits for the store.
+    bool m_acting = false;
+    // After the last change of the dates, the one refresh.
+    QTimer *m_refreshTimer;
+    QueryThread::Ticket m_summaryJob;
+    QueryThread::Ticket m_chartJob;
+    QueryThread::Ticket m_missedJob;
+    QueryThread::Ticket m_deliveryJob;
 
     QComboBox *m_classBox;
     QDateEdit *m_fromEdit;
@@ -116,13 +158,16 @@ private:
     QTabWidget *m_tabs;
     QTableWidget *m_classTable;
     QComboBox *m_childBox;
-    QChartView *m_chartView;
+    QWidget *m_chartPage = nullptr;
+    QChartView *m_chartView = nullptr; // made when its page first comes to the front
     QComboBox *m_missedScope;
     QTableWidget *m_missedTable;
     QTableWidget *m_deliveryTable;
     QLabel *m_deliveryHint;
     QLabel *m_deliveryWarning;
     QLabel *m_storeLabel;
+    // The store's queries, on their own thread (after the store: it goes first).
+    std::unique_ptr<QueryThread> m_queries;
 };
 
 } // namespace kiroku

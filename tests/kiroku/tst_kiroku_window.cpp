@@ -9,6 +9,7 @@
 #include "kit/app/startup.h"
 #include "permo-kiroku/print.h"
 #include "permo-kiroku/window.h"
+#include "permo-kiroku/worker.h"
 #include "testsupport.h"
 
 #include <QCategoryAxis>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeAxis>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,13 +29,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
@@ -64,6 +69,32 @@ QStringList rowTexts(QTableWidget *table, int row)
     for (int c = 0; c < table->columnCount(); ++c)
         texts << (table->item(row, c) ? table->item(row, c)->text() : QString());
     return texts;
+}
+
+// The fixture's class 3-1 many times over (its answers and sets, each
+// copied `copies` times with new ids, on the same days): a store whose
+// summary takes a while to read. Empty when made, else why not.
+QString multiplyClass(const QString &file, int copies)
+{
+    kit::records::Store s(file, kit::records::Store::Role::Teacher);
+    if (s.open() != kit::records::Store::Status::Open)
+        return s.error();
+    QSqlQuery q(s.database());
+    const QString numbers = u"WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "_s.arg(copies);
+    const QString answers = u"id, set_id, answered_at, machine, program, class_name, child_number, child_name, kind, "
+                            "problem_number, problem, typed, judgement, first_try, ms"_s;
+    const QString sets = u"id, machine, program, class_name, child_number, child_name, kind, started_at, ended_at, "
+                         "problem_count, first_try_right, score, answers_shown"_s;
+    for (const auto &[table, columns] : {std::pair{u"answers"_s, answers}, std::pair{u"sets"_s, sets}}) {
+        // id, a.set_id, a.answered_at, ...: the copy's id is new.
+        QString values = columns.mid(2);
+        values.replace(u", "_s, u", a."_s);
+        const QString sql = numbers + u"INSERT INTO %1 (%2) SELECT a.id || '-' || n.k%3 FROM %1 AS a, n "
+                                      "WHERE a.class_name = '3-1'"_s.arg(table, columns, values);
+        if (!q.exec(sql))
+            return q.lastError().text();
+    }
+    return {};
 }
 
 int rowOfChild(QTableWidget *table, int number)
@@ -100,7 +131,11 @@ class TestKirokuWindow : public QObject {
         control<QDateEdit>("fromEdit")->setDate(fixture::kTerm.from);
         control<QDateEdit>("toEdit")->setDate(fixture::kTerm.to);
         QCOMPARE(window->klass(), u"3-1"_s);
+        settle();
     }
+
+    // Until what the window shows has been read.
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 20000); }
 
 private slots:
     void initTestCase()
@@ -157,11 +192,13 @@ private slots:
 
         // Another range: the table follows the date boxes.
         control<QDateEdit>("fromEdit")->setDate(QDate(2026, 10, 1));
+        settle();
         QCOMPARE(table->columnCount(), 16); // permo7 not done since
         QCOMPARE(rowTexts(table, 0).mid(0, 8), (QStringList{u"1"_s, u"青木 陽翔"_s, u"0"_s, u"2026/11/20"_s, u"2"_s,
                                                             u"80"_s, u"75"_s, QString()}));
         // A range that ends before it starts shows nothing and says so.
         control<QDateEdit>("toEdit")->setDate(QDate(2026, 9, 1));
+        settle();
         QCOMPARE(table->rowCount(), 0);
         QVERIFY(control<QLineEdit>("messageLine")->text().contains(u"後"_s));
         QVERIFY(!control<QPushButton>("printButton")->isEnabled());
@@ -182,6 +219,7 @@ private slots:
         QCOMPARE(window->chartChild(), 2);
         QCOMPARE(control<QTabWidget>("tabs")->currentIndex(), 1);
         QCOMPARE(control<QComboBox>("childBox")->currentData().toInt(), 2);
+        settle();
 
         QChart *chart = control<QChartView>("chartView")->chart();
         QMap<QString, QList<QPointF>> lines;
@@ -209,6 +247,7 @@ private slots:
         const int index = children->findData(3);
         children->setCurrentIndex(index);
         emit children->activated(index);
+        settle();
         QCOMPARE(window->chartChild(), 3);
         QVERIFY(chart->series().isEmpty());
         QVERIFY(chart->title().contains(u"点数はありません"_s));
@@ -217,6 +256,9 @@ private slots:
     void mostMissedTable()
     {
         openOnFixture();
+        // Read when its page comes to the front.
+        control<QTabWidget>("tabs")->setCurrentIndex(2);
+        settle();
         auto *table = control<QTableWidget>("missedTable");
         QCOMPARE(table->rowCount(), 4);
         QCOMPARE(rowTexts(table, 0), (QStringList{u"ペルモ８　１０をつくろう"_s, u"たしざん"_s, u"3 と □ で 10"_s,
@@ -224,12 +266,14 @@ private slots:
         QVERIFY(!table->isColumnHidden(3));
         auto *scope = control<QComboBox>("missedScope");
         scope->setCurrentIndex(scope->findData(1));
+        settle();
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(rowTexts(table, 1), (QStringList{u"ペルモ７　３つのかずのけいさん"_s, u"かっこつき"_s,
                                                   u"（2＋3）×4"_s, u"1"_s, u"1"_s, u"2"_s, u"14（1回）"_s}));
         QVERIFY(table->isColumnHidden(3)); // one child: always one child
         // The child stays chosen when the range changes.
         control<QDateEdit>("fromEdit")->setDate(QDate(2026, 9, 3));
+        settle();
         QCOMPARE(scope->currentData().toInt(), 1);
         QCOMPARE(table->rowCount(), 1);
     }
@@ -537,6 +581,7 @@ private slots:
     {
         openOnFixture();
         window->showChild(1);
+        settle();
         QStringList texts{window->windowTitle()};
         for (QLabel *l : window->findChildren<QLabel *>())
             texts << l->text();
@@ -606,6 +651,152 @@ private slots:
         window->askClassName = [](QWidget *, const QString &) { return std::optional<QString>(); };
         control<QPushButton>("importButton")->click();
         QCOMPARE(dialogs->shown.size(), 2);
+    }
+
+    // The jobs the window's query thread began, by name, from now on.
+    std::unique_ptr<QSignalSpy> watchQueries()
+    {
+        auto *queries = window->findChild<kiroku::QueryThread *>(u"queries"_s);
+        if (!queries)
+            qFatal("no query thread");
+        return std::make_unique<QSignalSpy>(queries, &kiroku::QueryThread::started);
+    }
+    static QStringList names(const QSignalSpy &spy)
+    {
+        QStringList list;
+        for (const QList<QVariant> &call : spy)
+            list << call.first().toString();
+        return list;
+    }
+
+    // A wheel turned over the date: each notch a new date, a moment apart.
+    // The window reads the class once, for the last date, after they stop.
+    void quickDateChangesAskOnce()
+    {
+        openOnFixture();
+        const std::unique_ptr<QSignalSpy> began = watchQueries();
+        auto *from = control<QDateEdit>("fromEdit");
+        for (int notch = 1; notch <= 5; ++notch) {
+            from->setDate(fixture::kTerm.from.addDays(notch));
+            QTest::qWait(40);
+            QCOMPARE(control<QLineEdit>("messageLine")->text(), u"読み込み中…"_s);
+        }
+        settle();
+        QCOMPARE(names(*began).count(u"summary"_s), 1);
+        QCOMPARE(window->summary().range.from, fixture::kTerm.from.addDays(5));
+        QVERIFY(control<QLineEdit>("messageLine")->text().startsWith(u"クラス 3-1（5 人）"_s));
+    }
+
+    // Only the page in front is read; another is read when it comes to the
+    // front and is out of date, and the chart is made when its page is first
+    // shown.
+    void hiddenPagesWaitUntilShown()
+    {
+        openOnFixture();
+        auto *tabs = control<QTabWidget>("tabs");
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(!window->findChild<QChartView *>());
+        const std::unique_ptr<QSignalSpy> began = watchQueries();
+        control<QDateEdit>("fromEdit")->setDate(QDate(2026, 9, 2));
+        settle();
+        QCOMPARE(names(*began), (QStringList{u"deliveries"_s, u"summary"_s}));
+        QCOMPARE(control<QTableWidget>("missedTable")->rowCount(), 0);
+
+        tabs->setCurrentIndex(2);
+        settle();
+        QCOMPARE(names(*began).mid(2), QStringList{u"mostMissed"_s});
+        QCOMPARE(control<QTableWidget>("missedTable")->rowCount(), 4);
+        // Nothing changed: shown again, not read again.
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(2);
+        settle();
+        QCOMPARE(began->size(), 3);
+
+        QVERIFY(!window->findChild<QChartView *>());
+        tabs->setCurrentIndex(1);
+        QVERIFY(window->findChild<QChartView *>(u"chartView"_s));
+        window->showChild(2);
+        settle();
+        QCOMPARE(names(*began).mid(3), QStringList{u"childScores"_s});
+        QCOMPARE(control<QChartView>("chartView")->chart()->series().size(), 2);
+    }
+
+    // A store of some hundred thousand answers: while its summary is read,
+    // the window goes on handling its events (a timer every 10 ms never
+    // waits more than 100 ms), shows that it reads, and takes the summary
+    // when it comes. A summary asked for before the teacher chose another
+    // class is never shown.
+    void windowGoesOnDuringASlowRead()
+    {
+        const QString big = dir.filePath(u"big.sqlite"_s);
+        QFile::remove(big);
+        QVERIFY(QFile::copy(store, big));
+        QString why = multiplyClass(big, 12000);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // The read itself is slow, or this shows nothing.
+        const kiroku::Range later{QDate(2026, 9, 2), fixture::kTerm.to};
+        qint64 readMs = 0;
+        {
+            kit::records::Store s(big, kit::records::Store::Role::Teacher);
+            QCOMPARE(s.open(), kit::records::Store::Status::Open);
+            QElapsedTimer clock;
+            clock.start();
+            kiroku::QueryError error;
+            const kiroku::ClassSummary summary = kiroku::classSummary(s.database(), u"3-1"_s, later, &error);
+            readMs = clock.elapsed();
+            QVERIFY2(error.text.isEmpty(), qPrintable(error.text));
+            QCOMPARE(summary.children.size(), 5);
+        }
+        QVERIFY2(readMs >= 400, qPrintable(u"the summary took only %1 ms"_s.arg(readMs)));
+
+        QVERIFY(window->openStore(big));
+        control<QDateEdit>("fromEdit")->setDate(fixture::kTerm.from);
+        control<QDateEdit>("toEdit")->setDate(fixture::kTerm.to);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 120000);
+
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            ++ticks;
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        QStringList said;
+        auto *message = control<QLineEdit>("messageLine");
+        connect(message, &QLineEdit::textChanged, this, [&said](const QString &text) { said << text; });
+        sinceTick.start();
+        ticker.start();
+        control<QDateEdit>("fromEdit")->setDate(later.from);
+        // Said, greyed and with a busy cursor while read.
+        const QString saidFirst = message->text();
+        const bool greyed = !control<QTableWidget>("classTable")->isEnabled();
+        const Qt::CursorShape cursor = control<QTabWidget>("tabs")->cursor().shape();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 120000);
+        QTest::qWait(30); // the ticks after the summary came
+        ticker.stop();
+        QVERIFY(ticks > 0);
+        QVERIFY2(longestGap <= 100, qPrintable(u"the window stood still for %1 ms"_s.arg(longestGap)));
+        QCOMPARE(saidFirst, u"読み込み中…"_s);
+        QVERIFY(greyed);
+        QCOMPARE(cursor, Qt::BusyCursor);
+        QCOMPARE(window->summary().range.from, later.from);
+        QVERIFY(control<QTableWidget>("classTable")->isEnabled());
+        QCOMPARE(control<QTableWidget>("classTable")->rowCount(), 5);
+        QVERIFY(message->text().startsWith(u"クラス 3-1（5 人）"_s));
+
+        // Another class chosen while 3-1 is read: 3-1's summary never shows.
+        const std::unique_ptr<QSignalSpy> began = watchQueries();
+        control<QDateEdit>("fromEdit")->setDate(fixture::kTerm.from);
+        QTRY_VERIFY_WITH_TIMEOUT(names(*began).contains(u"summary"_s), 5000);
+        said.clear();
+        auto *classes = control<QComboBox>("classBox");
+        classes->setCurrentIndex(classes->findText(u"3-2"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 120000);
+        QCOMPARE(window->summary().klass, u"3-2"_s);
+        QCOMPARE(control<QTableWidget>("classTable")->rowCount(), 1);
+        QVERIFY2(said.filter(u"3-1"_s).isEmpty(), qPrintable(said.join(u'\n')));
     }
 
     void noStore()

@@ -10,25 +10,20 @@
 #include "programlist.h"
 
 #include <QBoxLayout>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPainter>
+#include <QPointF>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -38,7 +33,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -869,8 +863,7 @@ void MainWindow::askForChart()
     const auto child = std::find_if(m_summary.children.cbegin(), m_summary.children.cend(),
                                     [this](const ChildSummary &c) { return c.child.number == m_chartChild; });
     if (!m_store || child == m_summary.children.cend()) {
-        clearChart();
-        m_chartView->chart()->setTitle(m_summary.children.isEmpty() ? QString() : u"子どもを選んでください"_s);
+        titleChart(m_summary.children.isEmpty() ? QString() : u"子どもを選んでください"_s);
         m_chartStale = false;
         return;
     }
@@ -915,17 +908,21 @@ void MainWindow::createChartView()
 {
     if (m_chartView)
         return;
-    m_chartView = new QChartView(new QChart, m_chartPage);
+    QString why;
+    m_chart = chart::makeView(m_chartPage,
+                              {textFont(kTitlePixels, true), textFont(), textFont(13), textFont(14), textFont(14)},
+                              &why);
+    if (m_chart) {
+        m_chartView = m_chart->widget();
+        kit::nameControls({{m_chartView, "chartView", u"点数のグラフ"_s}});
+    } else {
+        auto *missing = new QLabel(why, m_chartPage);
+        missing->setWordWrap(true);
+        missing->setAlignment(Qt::AlignCenter);
+        m_chartView = missing;
+    }
     m_chartPage->layout()->addWidget(m_chartView);
     static_cast<QVBoxLayout *>(m_chartPage->layout())->setStretchFactor(m_chartView, 1);
-    m_chartView->setRenderHint(QPainter::Antialiasing);
-    QChart *chart = m_chartView->chart();
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setTitleFont(textFont(kTitlePixels, true));
-    // A line a drill and kind: the legend down the side, each name whole.
-    chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setFont(textFont());
-    kit::nameControls({{m_chartView, "chartView", u"点数のグラフ"_s}});
 }
 
 void MainWindow::fillClassTable()
@@ -1030,38 +1027,35 @@ void MainWindow::showChild(int number)
     readVisiblePage();
 }
 
-void MainWindow::clearChart()
+void MainWindow::titleChart(const QString &title)
 {
-    QChart *chart = m_chartView->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    chart::Picture picture;
+    picture.title = title;
+    if (m_chart)
+        m_chart->show(picture);
 }
 
 // The scores of the chart's child, read for the summary shown.
 void MainWindow::fillChart(const QList<SetScore> &sets)
 {
     m_chartStale = false;
-    clearChart();
-    QChart *chart = m_chartView->chart();
     const auto child = std::find_if(m_summary.children.cbegin(), m_summary.children.cend(),
                                     [this](const ChildSummary &c) { return c.child.number == m_chartChild; });
-    if (child == m_summary.children.cend())
+    if (child == m_summary.children.cend()) {
+        titleChart(m_summary.children.isEmpty() ? QString() : u"子どもを選んでください"_s);
         return;
-    chart->setTitle(sets.isEmpty() ? u"%1　この期間の点数はありません"_s.arg(childLabel(child->child))
-                                   : u"%1　の点数（%2 回）"_s.arg(childLabel(child->child)).arg(sets.size()));
+    }
+    chart::Picture picture;
+    picture.axes = true;
+    picture.title = sets.isEmpty() ? u"%1　この期間の点数はありません"_s.arg(childLabel(child->child))
+                                   : u"%1　の点数（%2 回）"_s.arg(childLabel(child->child)).arg(sets.size());
 
     // The sets one after another, each its own place across, so that the
     // sets of one day stand side by side; the day is written under the first
     // set of each day (every few days, where there are many).
-    auto *order = new QCategoryAxis;
-    order->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    order->setRange(0.5, std::max<double>(1.5, double(sets.size()) + 0.5));
-    order->setLabelsFont(textFont(13));
-    order->setTitleText(u"練習した順（日付は、その日の最初の回）"_s);
-    order->setTitleFont(textFont(14));
+    picture.across = std::max<double>(1.5, double(sets.size()) + 0.5);
+    picture.acrossTitle = u"練習した順（日付は、その日の最初の回）"_s;
+    picture.upTitle = u"点"_s;
     const int labelWidth = QFontMetrics(textFont(13)).horizontalAdvance(u"12/31"_s) + 24;
     // (The page of the chart may not be laid out yet; the tabs are.)
     const int room = std::max(4, (m_tabs->width() - 420) / labelWidth);
@@ -1071,45 +1065,25 @@ void MainWindow::fillChart(const QList<SetScore> &sets)
     for (int i = 0; i < sets.size(); ++i) {
         const QDate day = sets[i].at.toLocalTime().date();
         if (day != previousDay && i - lastLabel >= every) {
-            order->append(day.toString(u"M/d"_s), i + 1);
+            picture.days.append({day.toString(u"M/d"_s), double(i + 1)});
             lastLabel = i;
         }
         previousDay = day;
     }
-    auto *points = new QValueAxis;
-    points->setRange(0, 100);
-    points->setTickCount(11);
-    points->setLabelFormat(u"%d"_s);
-    points->setLabelsFont(textFont(14));
-    points->setTitleText(u"点"_s);
-    points->setTitleFont(textFont(14));
-    chart->addAxis(order, Qt::AlignBottom);
-    chart->addAxis(points, Qt::AlignLeft);
 
     // A line a drill and kind, in the drill's colour, a shade a kind.
-    QMap<DrillKind, QLineSeries *> lines;
-    for (int i = 0; i < sets.size(); ++i) {
-        QLineSeries *&series = lines[sets[i].drill];
-        if (!series) {
-            series = new QLineSeries;
-            series->setName(drillKindLabel(sets[i].drill));
-        }
-        series->append(i + 1, sets[i].score);
-    }
+    QMap<DrillKind, QList<QPointF>> lines;
+    for (int i = 0; i < sets.size(); ++i)
+        lines[sets[i].drill].append(QPointF(i + 1, sets[i].score));
     QMap<QString, int> shade;
     for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
         const int k = shade[it.key().program]++;
         QColor colour = drillColour(it.key().program);
         colour = k % 2 ? colour.lighter(100 + 35 * ((k + 1) / 2)) : colour.darker(100 + 35 * (k / 2));
-        QPen pen(colour);
-        pen.setWidth(2);
-        it.value()->setPen(pen);
-        it.value()->setPointsVisible(true);
-        it.value()->setMarkerSize(9);
-        chart->addSeries(it.value());
-        it.value()->attachAxis(order);
-        it.value()->attachAxis(points);
+        picture.lines.append({drillKindLabel(it.key()), colour, it.value()});
     }
+    if (m_chart)
+        m_chart->show(picture);
 }
 
 void MainWindow::fillMissed(const QList<Missed> &list, bool oneChild)

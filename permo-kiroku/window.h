@@ -3,6 +3,7 @@
 // drill), one child's scores over time, and the problems most often missed,
 // over a range of days; the class summary goes to a CSV file or to paper.
 #include "kit/records/store.h"
+#include "permo-kiroku/chart.h"
 #include "permo-kiroku/kiroku.h"
 #include "permo-kiroku/logindialog.h"
 #include "permo-kiroku/worker.h"
@@ -13,8 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QChart;
-class QChartView;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -107,7 +106,8 @@ private:
     void createChartView();
     void fillClassTable();
     void fillChart(const QList<SetScore> &sets);
-    void clearChart();
+    // The chart shows its title alone.
+    void titleChart(const QString &title);
     void fillMissed(const QList<Missed> &list, bool oneChild);
     void fillChildLists();
     void fillDeliveries(const std::optional<QList<Delivery>> &list, const QString &error);
@@ -159,7 +159,10 @@ private:
     QTableWidget *m_classTable;
     QComboBox *m_childBox;
     QWidget *m_chartPage = nullptr;
-    QChartView *m_chartView = nullptr; // made when its page first comes to the front
+    // Made when its page first comes to the front (the chart module is
+    // opened then); without the module the page says why instead.
+    std::unique_ptr<chart::View> m_chart;
+    QWidget *m_chartView = nullptr;
     QComboBox *m_missedScope;
     QTableWidget *m_missedTable;
     QTableWidget *m_deliveryTable;

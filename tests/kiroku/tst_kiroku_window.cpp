@@ -7,6 +7,7 @@
 #include "kit/dialogs/canvas.h"
 #include "kit/controls/controls.h"
 #include "kit/app/startup.h"
+#include "permo-kiroku/chart.h"
 #include "permo-kiroku/print.h"
 #include "permo-kiroku/window.h"
 #include "permo-kiroku/worker.h"
@@ -37,6 +38,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -141,6 +143,8 @@ private slots:
     void initTestCase()
     {
         kit::substituteFonts();
+        // The chart module is built beside the programs, not beside the tests.
+        kiroku::chart::setModuleForTest(u"" DRILL_ASSETS_DIR "/libpermo-kiroku-chart.so"_s);
         QVERIFY(dir.isValid());
         store = dir.filePath(u"kiroku.sqlite"_s);
         const QString why = fixture::make(store);
@@ -251,6 +255,31 @@ private slots:
         QCOMPARE(window->chartChild(), 3);
         QVERIFY(chart->series().isEmpty());
         QVERIFY(chart->title().contains(u"点数はありません"_s));
+    }
+
+    // Qt Charts comes with the chart's module when the chart's tab first
+    // opens; without the module the page says why and the rest works on.
+    void chartWithoutItsModule()
+    {
+        kiroku::chart::setModuleForTest(u"" DRILL_ASSETS_DIR "/no-such-chart-module.so"_s);
+        const auto restore = qScopeGuard(
+            [] { kiroku::chart::setModuleForTest(u"" DRILL_ASSETS_DIR "/libpermo-kiroku-chart.so"_s); });
+        openOnFixture();
+        QVERIFY(!window->findChild<QChartView *>());
+        control<QTabWidget>("tabs")->setCurrentIndex(1);
+        settle();
+        QVERIFY(!window->findChild<QChartView *>());
+        const auto told = [this] {
+            for (const QLabel *label : window->findChildren<QLabel *>())
+                if (label->isVisibleTo(window.get()) && label->text().contains(u"グラフの部品"_s) &&
+                    label->text().contains(u"no-such-chart-module.so"_s))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(told());
+        control<QTabWidget>("tabs")->setCurrentIndex(2);
+        settle();
+        QVERIFY(control<QTableWidget>("missedTable")->rowCount() > 0);
     }
 
     void mostMissedTable()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # What a program loads before its first window: nothing that only a later step
 # needs. Each program file must not name the sound server's client, the
-# workbook writer or Qt Multimedia among its libraries (they are opened when
+# workbook writer, Qt Charts or Qt Multimedia among its libraries (they are opened when
 # first needed), and each program, started without a record store, must not
 # have loaded an SQL driver, the print system or those libraries once its
 # window is up. The teacher's view, started on a store, has its SQL driver but
-# not the workbook writer.
+# not the workbook writer nor Qt Charts (its chart module comes with its tab).
 # Arguments: the folder of the programs and their feedback files, then the
 # program names.
 set -uo pipefail
@@ -17,7 +17,7 @@ fail() {
   status=1
 }
 
-never='libpulse|libsndfile|libQt6Multimedia|libxlsxwriter'
+never='libpulse|libsndfile|libQt6Multimedia|libxlsxwriter|libQt6Charts'
 for p in "$@" permo-kiroku; do
   needed=$(readelf -d "$bin/$p" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [[ -n $needed ]] || fail "$p: no libraries read from $bin/$p"
@@ -68,7 +68,7 @@ libs=$(mapped "$pid") || fail "permo-kiroku ended early: $(cat "$work/kiroku.log
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 grep -q 'libqsqlite' <<<"$libs" || fail "permo-kiroku has not opened its store (no SQLite driver mapped)"
-bad=$(grep -E 'libxlsxwriter|libpulse|libcups' <<<"$libs")
+bad=$(grep -E 'libxlsxwriter|libpulse|libcups|libQt6Charts' <<<"$libs")
 [[ -z $bad ]] || fail "permo-kiroku has loaded at start: $(tr '\n' ' ' <<<"$bad")"
 
 [[ $status == 0 ]] && echo "startup-libraries: every program starts without what it does not need yet"

@@ -86,14 +86,15 @@ for p in "${programs[@]}"; do
   fonts[$p]=$(grep '^fonts ' <<<"$out" | cut -d' ' -f2-)
 done
 # The teacher's view opens on a small class store (made by its own import),
-# at the size it takes on this screen (1260 x 984 on 1280 x 1024).
+# at the size it takes on this screen (1260 x 984 on 1280 x 1024), beside a
+# floor in the faces it draws in (its text, its bold headings and title).
 kiroku_store=$results/kiroku-bench.sqlite
 rm -f "$kiroku_store"
 printf '1,あおき　はると\n2,いのうえ　さくら\n3,うえだ　ゆい\n' >"$results/kiroku-class.txt"
 "$bin/permo-kiroku" --store "$kiroku_store" --import-class "$results/kiroku-class.txt" --class 3-1 >/dev/null
 measured=("${programs[@]}" permo-kiroku)
 size[permo-kiroku]="1260 984"
-fonts[permo-kiroku]="IPAPGothic:16:0"
+fonts[permo-kiroku]="IPAPGothic:16:0 IPAPGothic:16:1 IPAPGothic:18:1 IPAGothic:20:0"
 declare -A args
 for p in "${programs[@]}"; do args[$p]=""; done
 args[permo-kiroku]="--store $kiroku_store"

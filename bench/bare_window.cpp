@@ -7,15 +7,16 @@
 //
 // bench_judge_<program> --shape prints the arguments that match a program's
 // main window, and the fonts it draws in. With --japanese the children are
-// labels of Japanese text, in turn in each of the fonts given (by default the
-// family's two Gothic faces at 11 and 16 pixels), so that the floor sets up
-// the same fonts as the program it stands beside (what tools/bench.sh
-// compares with).
+// labels of Japanese text with numbers, in a grid, in turn in each of the
+// fonts given (by default the family's two Gothic faces at 11 and 16 pixels),
+// so that the floor sets up the same fonts as the program it stands beside
+// (what tools/bench.sh compares with).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,18 +78,20 @@ QWidget *make(const QString &qtClass, QWidget *parent, int n)
     return new QWidget(parent);
 }
 
-// Labels of texts a drill window shows, in turn in each of the fonts
-// ("IPAGothic:16:1").
+// Labels of texts a drill window shows (Japanese with numbers, as the
+// windows show them), in turn in each of the fonts ("IPAGothic:16:1"), laid
+// out in a grid as any window lays out its labels: their sizes are worked out
+// from their fonts before the window is first shown.
 void addJapaneseLabels(QWidget *window, int count, QStringList fonts)
 {
     static const char16_t *const kTexts[] = {
-        u"もんだい", u"こたえ", u"せいかいりつ", u"はじめる", u"つぎのもんだい", u"せいかいをみる",
-        u"おわり", u"もんだいのかず", u"１０をつくろう", u"ぶんすう", u"わりあい", u"たんい",
+        u"もんだい 12", u"こたえ", u"せいかいりつ 80%", u"はじめる", u"3 + 4 =", u"せいかいをみる",
+        u"おわり", u"もんだいのかず 10", u"１０をつくろう", u"1/2 + 1/3", u"わりあい 25%", u"たんい 100cm",
     };
     if (fonts.isEmpty())
         fonts = {QStringLiteral("IPAGothic:16:0"), QStringLiteral("IPAPGothic:11:0")};
-    constexpr int kCellWidth = 150, kCellHeight = 40;
-    const int columns = qMax(1, window->width() / kCellWidth);
+    auto *grid = new QGridLayout(window);
+    const int columns = qMax(1, window->width() / 150);
     for (int n = 0; n < count; ++n) {
         auto *label = new QLabel(QString::fromUtf16(kTexts[n % std::size(kTexts)]), window);
         const QStringList f = fonts[n % fonts.size()].split(QLatin1Char(':'));
@@ -96,8 +99,7 @@ void addJapaneseLabels(QWidget *window, int count, QStringList fonts)
         font.setPixelSize(qMax(1, f.value(1).toInt()));
         font.setBold(f.value(2) == QLatin1String("1"));
         label->setFont(font);
-        label->setGeometry((n % columns) * kCellWidth, (n / columns) * kCellHeight % window->height(),
-                           kCellWidth - 2, kCellHeight - 2);
+        grid->addWidget(label, n / columns, n % columns);
     }
 }
 

@@ -59,6 +59,31 @@ bool TouchKey::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
+int fittingPixelSize(QFont font, const QString &text, int room, int largest, int smallest)
+{
+    const auto width = [&](int pixels) {
+        font.setPixelSize(pixels);
+        return QFontMetrics(font).horizontalAdvance(text);
+    };
+    if (largest <= smallest)
+        return smallest;
+    const int widest = width(largest);
+    if (widest <= room)
+        return largest;
+    // A text's width grows with the size about in proportion: start where
+    // that puts it, then step to the largest size that fits.
+    int pixels = widest > 0 ? int(qint64(largest) * qMax(room, 0) / widest) : smallest;
+    pixels = qBound(smallest, pixels, largest - 1);
+    if (width(pixels) <= room) {
+        while (pixels + 1 < largest && width(pixels + 1) <= room)
+            ++pixels;
+        return pixels;
+    }
+    while (pixels > smallest && width(pixels - 1) > room)
+        --pixels;
+    return qMax(smallest, pixels - 1);
+}
+
 void TouchKey::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -74,14 +99,11 @@ void TouchKey::paintEvent(QPaintEvent *)
 
     // The caption as large as the key allows.
     QFont f = font();
-    int size = qMax(8, int(qMin(height(), 60) * 0.45));
-    const int room = width() - 8;
-    for (; size > 8; --size) {
-        f.setPixelSize(size);
-        if (QFontMetrics(f).horizontalAdvance(text()) <= room)
-            break;
+    if (m_fitted.caption != text() || m_fitted.size != size() || m_fitted.font != f) {
+        const int largest = qMax(8, int(qMin(height(), 60) * 0.45));
+        m_fitted = {text(), size(), f, fittingPixelSize(f, text(), width() - 8, largest, 8)};
     }
-    f.setPixelSize(size);
+    f.setPixelSize(m_fitted.pixels);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::black);

@@ -11,10 +11,17 @@
 //   1  2  3  Enter    (Enter two rows high)
 //   0 (two columns)  .
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
 #include <QWidget>
 
 namespace kit {
+
+// The largest pixel size from `largest` down to `smallest` at which `text` in
+// `font` is at most `room` pixels wide (`smallest` when none is). It measures
+// a few sizes, not every one: each size measured is a font of its own to set
+// up, which costs more than drawing a key.
+int fittingPixelSize(QFont font, const QString &text, int room, int largest, int smallest);
 
 class TouchKey : public QAbstractButton {
     Q_OBJECT
@@ -30,6 +37,14 @@ protected:
 private:
     int m_key;
     QString m_text;
+    // The caption's size, worked out for this caption, key size and font.
+    struct Fitted {
+        QString caption;
+        QSize size;
+        QFont font;
+        int pixels = 0;
+    };
+    Fitted m_fitted;
 };
 
 class TouchKeyboard : public QWidget {

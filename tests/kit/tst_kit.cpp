@@ -143,6 +143,36 @@ private slots:
             QCOMPARE(k->focusPolicy(), Qt::NoFocus);
     }
 
+    // A key's caption is as large as the key allows: found by a few
+    // measurements, the same size as trying every size from the largest down.
+    void fittingPixelSize_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        const QStringList texts{QStringLiteral("7"), QStringLiteral("けす"), QStringLiteral("Enter"),
+                                QStringLiteral("ＥＮＴＥＲ"), QStringLiteral("BS"), QStringLiteral("こたえあわせ"), QString()};
+        for (const QString &text : texts)
+            for (const QFont &font : {kit::pixelFont(20), kit::pixelFont(20, false, kit::kGothic)})
+                QTest::newRow(qPrintable(text + QLatin1Char(' ') + QFontInfo(font).family())) << text << font;
+    }
+    void fittingPixelSize()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        for (int largest : {8, 9, 20, 27, 45})
+            for (int room = -5; room <= 260; room += 3) {
+                int expected = largest;
+                for (; expected > 8; --expected) {
+                    QFont f = font;
+                    f.setPixelSize(expected);
+                    if (QFontMetrics(f).horizontalAdvance(text) <= room)
+                        break;
+                }
+                expected = qMax(8, expected);
+                QCOMPARE(kit::fittingPixelSize(font, text, room, largest, 8), expected);
+            }
+    }
+
     void keypadSendsRealKeys_data()
     {
         QTest::addColumn<QString>("caption");

@@ -36,8 +36,9 @@ inline const QString kTimeFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 bool answerRows(const QSqlDatabase &db, const Range &range, const QString &klass,
                 const std::function<void(const QStringList &fields)> &row, QString *error);
 // Every answer of the range, one line each in the order answered, into
-// fileName (whole or not at all). The number of answers written, or -1 with
-// the reason.
+// fileName (whole or not at all): the same file as answerRows() and line()
+// make, streamed from the store with its memory flat whatever the number of
+// answers. The number of answers written, or -1 with the reason.
 qint64 exportAnswers(const QSqlDatabase &db, const Range &range, const QString &fileName, QString *error);
 
 } // namespace kiroku::csv

@@ -11,9 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace kiroku;
@@ -119,6 +123,73 @@ QList<QJsonObject> sixOne()
     return r;
 }
 
+
+// Answers with texts a spreadsheet or a CSV reader could take wrongly, values
+// left NULL, numbers at the integers' ends, programs and judgements of no
+// drill, and times that are no record time or fall around a local midnight
+// or a change of summer time (Tokyo, Berlin, Adelaide, New York), all in
+// 2027 or outside the record times' years. Ids start "hostile-". On SQLite
+// also a real, blobs and bytes that are no UTF-8 where texts and integers
+// belong. Empty when added, else why not.
+QString addHostileAnswers(const QSqlDatabase &db, bool sqlite)
+{
+    const QStringList texts = {
+        u"a,b"_s, u"say \"hi\""_s, u"line1\r\nline2"_s, u"line\nonly"_s, u"=1+1"_s, u"+1+1"_s, u"-5"_s, u"+0.25"_s,
+        u"-cmd|' /c calc'!A1"_s, u"@SUM(A1)"_s, u"\ttab"_s, u"\rcr"_s, u"日本語の,問題「＝」"_s, QString(),
+        u"\uFEFFbom"_s, u" +5"_s, u"-inf"_s, u"+nan"_s, u"-1e5"_s, u"- 5"_s, u"+"_s, u"-"_s, u"'quoted'"_s,
+        u"trailing space "_s, u"\"\""_s, u"a\tb"_s, u"𠮷野家 🍎"_s};
+    const QStringList times = {
+        u"2027-01-01T14:59:59.999Z"_s, u"2027-01-01T15:00:00.000Z"_s, // Tokyo's midnight
+        u"2027-03-28T00:59:59.999Z"_s, u"2027-03-28T01:00:00.000Z"_s, // Berlin: summer time begins
+        u"2027-10-31T00:59:59.999Z"_s, u"2027-10-31T01:00:00.000Z"_s, // and ends
+        u"2027-04-03T16:29:59.999Z"_s, u"2027-04-03T16:30:00.000Z"_s, // Adelaide: on a half hour
+        u"2027-10-02T16:29:59.999Z"_s, u"2027-10-02T16:30:00.000Z"_s,
+        u"2027-03-14T06:59:59.999Z"_s, u"2027-03-14T07:00:00.000Z"_s, // New York
+        u"2027-02-01T00:00:00Z"_s, u"2027-02-29T00:00:00.000Z"_s, u"not a time"_s,
+        u"2027-02-01T09:00:00.000+09:00"_s, u"1969-12-31T23:59:59.000Z"_s, u"2250-01-01T00:00:00.000Z"_s,
+        u"2027-02-01T24:00:00.000Z"_s, u"2028-02-29T23:59:59.999Z"_s, u"2027-1-01T00:00:00.000Z"_s};
+    const QStringList programs = {u"permo8"_s, u"permo1"_s, u"permo99"_s, u"=permo"_s};
+    const QStringList judgements = {u"right"_s, u"wrong"_s, u"hint"_s, u"shown"_s, u"other,judgement"_s, u"Right"_s};
+    const auto text = [&texts](int i) -> std::optional<QString> {
+        const QString t = texts[i % texts.size()];
+        return t.isNull() ? std::nullopt : std::optional<QString>(t);
+    };
+    const int rows = int(std::max(texts.size(), times.size()));
+    for (int i = 0; i < rows; ++i) {
+        const AnswerRecord r{.id = u"hostile-%1"_s.arg(i, 2, 10, QChar(u'0')),
+                             .setId = i % 3 ? std::optional<QString>(u"set"_s) : std::nullopt,
+                             .answeredAt = times[i % times.size()],
+                             .machine = text(i + 4),
+                             .program = programs[i % programs.size()],
+                             .className = text(i + 1),
+                             .childNumber = i % 4 == 0   ? std::nullopt
+                                            : i % 4 == 1 ? std::optional<qint32>(INT32_MIN)
+                                                         : std::optional<qint32>(i - 10),
+                             .childName = text(i + 2),
+                             .kind = text(i + 3),
+                             .problemNumber = i % 5 ? std::optional<qint32>(i) : std::nullopt,
+                             .problem = text(i),
+                             .typed = text(i + 7),
+                             .judgement = judgements[i % judgements.size()],
+                             .firstTry = i % 2 == 0,
+                             .ms = i % 6 == 0 ? std::nullopt : std::optional<qint32>(i % 2 ? INT32_MAX : -i)};
+        QString why;
+        if (!kit::records::insertRecord(db, r, &why))
+            return why;
+    }
+    if (sqlite) {
+        QSqlQuery q(db);
+        if (!q.exec(u"INSERT INTO answers (id, answered_at, program, judgement, first_try, child_number, class_name, "
+                    "problem, typed, kind, ms) VALUES "
+                    "('hostile-raw-1', '2027-02-02T00:00:00.000Z', 'permo8', 'wrong', 0, 1.5, 'x', "
+                    "X'E38182FF', CAST(X'2D3D31' AS BLOB), CAST(X'C0AF2C' AS TEXT), 0.1), "
+                    "('hostile-raw-2', CAST(X'323032372D30322D30325430303A30303A30312E3030305A' AS BLOB), "
+                    "CAST(X'7065726D6F38' AS BLOB), CAST(X'7269676874' AS BLOB), 1, 1e300, CAST(X'EDA080' AS TEXT), "
+                    "CAST(X'F4908080' AS TEXT), '', X'', -0.0)"_s))
+            return q.lastError().text();
+    }
+    return {};
+}
 } // namespace
 
 class TestKirokuCore : public QObject {
@@ -545,6 +616,75 @@ private slots:
         const QByteArray bytes = raw.readAll();
         QVERIFY(bytes.contains(u",\"石川 \"\"ゆい\"\", 結衣\","_s.toUtf8()));
         QVERIFY(bytes.contains(u",\"たし算, ひき算\","_s.toUtf8()));
+    }
+
+    // The answers' file as the export streams it from the store is byte for
+    // byte the file the field-list way makes (answerRows, then line()), with
+    // hostile texts, NULLs, numbers at the ends, and times around midnight
+    // and the changes of summer time in zones with and without it. `seen` is
+    // a local time the zone must give one of the answers.
+    void answersExportAsFieldList_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<Range>("range");
+        QTest::addColumn<QByteArray>("seen");
+        QTest::newRow("Tokyo, every day") << "Asia/Tokyo"_ba << Range{} << "\r\n2027/01/02 00:00:00,"_ba;
+        QTest::newRow("Tokyo, the term") << "Asia/Tokyo"_ba << fixture::kTerm << "\r\n2026/09/02 10:00:00,"_ba;
+        QTest::newRow("Berlin, summer time") << "Europe/Berlin"_ba << Range{} << "\r\n2027/03/28 03:00:00,"_ba;
+        QTest::newRow("Adelaide, half hours") << "Australia/Adelaide"_ba << Range{} << "\r\n2027/04/04 02:59:59,"_ba;
+        QTest::newRow("New York, one day") << "America/New_York"_ba << Range{QDate(2027, 3, 14), QDate(2027, 3, 14)}
+                                           << "\r\n2027/03/14 03:00:00,"_ba;
+        QTest::newRow("UTC") << "UTC"_ba << Range{} << "\r\n2027/03/28 01:00:00,"_ba;
+    }
+    void answersExportAsFieldList()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(Range, range);
+        QFETCH(QByteArray, seen);
+        const QSqlDatabase db = store->database();
+        const bool sqlite = db.driverName() == "QSQLITE"_L1;
+        const auto removeHostile = [&db] {
+            QSqlQuery(db).exec(u"DELETE FROM answers WHERE id LIKE 'hostile-%'"_s);
+        };
+        removeHostile();
+        const auto restore = qScopeGuard([&] {
+            removeHostile();
+            qputenv("TZ", "Asia/Tokyo");
+            tzset();
+        });
+        const QString added = addHostileAnswers(db, sqlite);
+        QVERIFY2(added.isEmpty(), qPrintable(added));
+        qputenv("TZ", zone);
+        tzset();
+
+        QByteArray expected = csv::kBom + csv::line(csv::answerHeading());
+        qint64 rows = 0;
+        QString why;
+        QVERIFY2(csv::answerRows(db, range, {}, [&](const QStringList &fields) {
+            expected += csv::line(fields);
+            ++rows;
+        }, &why), qPrintable(why));
+        const QString file = dir.filePath(u"streamed.csv"_s);
+        QCOMPARE(csv::exportAnswers(db, range, file, &why), rows);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        // The first line that differs, for the eye; then the whole file.
+        const QList<QByteArray> got = written.split('\n'), want = expected.split('\n');
+        for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i)
+            QCOMPARE(got[i], want[i]);
+        QCOMPARE(written, expected);
+        QVERIFY2(written.contains(seen), seen.constData());
+        if (range.from.isValid())
+            return;
+        // The hostile answers are there, and so are the fields that test the writer.
+        QCOMPARE(rows, qint64(fixture::kAnswers + 27 + (sqlite ? 2 : 0)));
+        for (const QByteArray &field : {",'=1+1,"_ba, ",\"line1\r\nline2\","_ba, ",\"say \"\"hi\"\"\","_ba,
+                                        ",-5,"_ba, ",'+1+1,"_ba, ",-inf,"_ba, ",permo99,"_ba, ",'=permo,"_ba,
+                                        ",\"other,judgement\","_ba, ",-2147483648,"_ba, ",2147483647\r\n"_ba,
+                                        "\r\nnot a time,"_ba, u",\"日本語の,問題「＝」\","_s.toUtf8()})
+            QVERIFY2(written.contains(field), field.constData());
     }
 
     void csvFields_data()

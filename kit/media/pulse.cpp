@@ -30,6 +30,8 @@ struct State {
     bool tried = false;                       // under the lock
     std::atomic<const Library *> loaded{nullptr};
     std::atomic<bool> loading{false};         // a loading thread was started
+    // Libraries loaded before a test named another: kept, as a sound may still use them.
+    std::vector<const Library *> earlier;     // under the lock
 };
 
 State &state()
@@ -213,7 +215,8 @@ void useLibrary(const std::string &fileName)
     s.tried = false;
     s.loading = false;
     // The library before is neither unloaded nor freed: a sound may still use it.
-    s.loaded.store(nullptr, std::memory_order_release);
+    if (const Library *before = s.loaded.exchange(nullptr, std::memory_order_acq_rel))
+        s.earlier.push_back(before);
 }
 
 void keepCookieOutOfHome(const Library &library, pa_context *context)

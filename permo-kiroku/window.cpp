@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPointF>
 #include <QPushButton>
 #include <QScreen>
@@ -174,7 +175,8 @@ private:
 // over the left of the table, and scrolls up and down with it.
 class FrozenTable : public QTableWidget {
 public:
-    explicit FrozenTable(QWidget *parent) : QTableWidget(parent), m_frozen(new QTableView(this))
+    explicit FrozenTable(QWidget *parent)
+        : QTableWidget(parent), m_frozen(new QTableView(this)), m_line(new QWidget(this))
     {
         m_frozen->setObjectName(u"frozenColumns"_s);
         m_frozen->setModel(model());
@@ -191,8 +193,13 @@ public:
         m_frozen->setSelectionMode(QAbstractItemView::SingleSelection);
         m_frozen->setAlternatingRowColors(true);
         m_frozen->setFrameShape(QFrame::NoFrame);
-        // A line between the names and the columns that slide under them.
-        m_frozen->setStyleSheet(u"QTableView { border-right: 2px solid #808080; }"_s);
+        // A line between the names and the columns that slide under them
+        // (painted as a plain grey strip: a style sheet would put the whole
+        // style sheet machinery in front of the first window).
+        m_line->setAutoFillBackground(true);
+        QPalette grey = m_line->palette();
+        grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+        m_line->setPalette(grey);
         setHorizontalScrollMode(ScrollPerPixel);
         m_frozen->setVerticalScrollMode(verticalScrollMode());
         viewport()->stackUnder(m_frozen);
@@ -266,15 +273,21 @@ private:
     }
     void place()
     {
-        m_frozen->setVisible(columnCount() >= kFrozenColumns);
+        const bool frozen = columnCount() >= kFrozenColumns;
+        m_frozen->setVisible(frozen);
+        m_line->setVisible(frozen);
         // Over the table's own head too, which may have been put in after it.
         m_frozen->raise();
+        m_line->raise();
         m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-        m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), frozenColumnsWidth() + 2,
-                              viewport()->height() + horizontalHeader()->height());
+        const int height = viewport()->height() + horizontalHeader()->height();
+        const int left = verticalHeader()->width() + frameWidth();
+        m_frozen->setGeometry(left, frameWidth(), frozenColumnsWidth(), height);
+        m_line->setGeometry(left + frozenColumnsWidth(), frameWidth(), 2, height);
     }
 
     QTableView *m_frozen;
+    QWidget *m_line;
 };
 
 // A drill and kind for a legend or a heading: "ペルモ８　たしざん", or with

@@ -6,7 +6,7 @@
 //   bare_window <width> <height> --japanese <count> [<family>:<pixels>:<bold>]...
 //
 // bench_judge_<program> --shape prints the arguments that match a program's
-// main window, and the fonts it draws in. With --japanese the children are
+// main window, and every font it asks for while it is made and painted. With --japanese the children are
 // labels of Japanese text with numbers, in a grid, in turn in each of the
 // fonts given (by default the family's two Gothic faces at 11 and 16 pixels),
 // so that the floor sets up the same fonts as the program it stands beside

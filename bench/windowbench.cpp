@@ -4,8 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontInfo>
+#include <QLoggingCategory>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 #include <algorithm>
@@ -29,11 +30,43 @@ QString qtClass(const QWidget *w)
     return QStringLiteral("QWidget");
 }
 
+// The fonts Qt is asked for while the window is made and painted, as
+// "family:pixels:bold", from its font matching log.
+QStringList g_requestedFonts;
+QtMessageHandler g_previousHandler = nullptr;
+
+void noteFontRequest(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && qstrcmp(context.category, "qt.text.font.match") == 0) {
+        static const QRegularExpression request(
+            QStringLiteral(R"(family: (\S+).*?weight: (\d+).*?pixelSize: (\d+))"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = request.match(message);
+        if (m.hasMatch()) {
+            const QString font = QStringLiteral("%1:%2:%3")
+                                     .arg(m.captured(1), m.captured(3),
+                                          m.captured(2).toInt() >= 600 ? QStringLiteral("1") : QStringLiteral("0"));
+            if (!g_requestedFonts.contains(font))
+                g_requestedFonts << font;
+        }
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
 int printShape()
 {
+    // Every font the window asks for, the ones it measures or paints with
+    // alone included, so that the floor sets up the same fonts.
+    g_previousHandler = qInstallMessageHandler(noteFontRequest);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.text.font.match.debug=true"));
     std::unique_ptr<JudgeDriver> driver = makeDriver();
     driver->open();
     QWidget *w = driver->window();
+    w->show();
+    QTest::qWait(200);
+    QLoggingCategory::setFilterRules(QString());
     QMap<QString, int> classes;
     for (const QWidget *child : w->findChildren<QWidget *>())
         ++classes[qtClass(child)];
@@ -41,17 +74,7 @@ int printShape()
     for (auto it = classes.cbegin(); it != classes.cend(); ++it)
         line += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
     std::printf("%s\n", qPrintable(line));
-    // The faces the window draws in, as the fonts are found on this machine
-    // (family:pixels:bold), for a floor drawn in the same fonts.
-    QStringList fonts;
-    for (const QWidget *child : w->findChildren<QWidget *>()) {
-        const QFontInfo info(child->font());
-        const QString font =
-            QStringLiteral("%1:%2:%3").arg(info.family()).arg(info.pixelSize()).arg(info.bold() ? 1 : 0);
-        if (!fonts.contains(font))
-            fonts << font;
-    }
-    std::printf("fonts %s\n", qPrintable(fonts.join(QLatin1Char(' '))));
+    std::printf("fonts %s\n", qPrintable(g_requestedFonts.join(QLatin1Char(' '))));
     driver->close();
     return 0;
 }

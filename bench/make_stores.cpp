@@ -19,6 +19,7 @@
 //
 // URL is a SQLite file (made anew) or postgresql:///db?host=...&port=...&user=...
 // (its tables emptied first: the teacher's role owns them).
+#include "kit/base/days.h"
 #include "kit/records/store.h"
 
 #include <QCoreApplication>
@@ -50,28 +51,8 @@ namespace {
 
 // ---------------------------------------------------------------- times
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-void civilFromDays(int64_t z, int &y, int &m, int &d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yoe + era * 400 + (m <= 2));
-}
+using kit::civilFromDays;
+using kit::daysFromCivil;
 
 // A record time as the drills write it: "2026-12-13T10:00:00.000Z".
 std::string recordTime(int64_t ms)

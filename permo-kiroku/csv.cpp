@@ -1,5 +1,7 @@
 #include "permo-kiroku/csv.h"
 
+#include "kit/base/days.h"
+
 #include <QDateTime>
 #include <QSaveFile>
 #include <QSqlDriver>
@@ -233,28 +235,6 @@ bool validUtf8(const unsigned char *p, qsizetype n)
     return true;
 }
 
-// Days since 1970-01-01 of a civil date and back (proleptic Gregorian).
-qint64 daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const qint64 yoe = y - era * 400;
-    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-void civilFromDays(qint64 z, int &y, int &m, int &d)
-{
-    z += 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yoe + era * 400 + (m <= 2));
-}
-
 // Record times ("2026-12-13T10:00:00.000Z") as local "yyyy/MM/dd HH:mm:ss".
 // The zone's offset is looked up for each quarter of an hour met (every
 // zone's changes fall on one), and a quarter whose two ends differ is left to
@@ -285,7 +265,7 @@ public:
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
         if (day > kMonthDays[month - 1] + (month == 2 && leap))
             return false;
-        const qint64 utc = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+        const qint64 utc = kit::daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
         const qint64 quarter = utc / 900;
         if (quarter != m_quarter) {
             m_quarter = quarter;
@@ -297,7 +277,7 @@ public:
             return false;
         const qint64 local = utc + m_offset;
         int y, m, d;
-        civilFromDays(local / 86400, y, m, d);
+        kit::civilFromDays(local / 86400, y, m, d);
         const int s = int(local % 86400);
         char buf[19];
         const auto put = [&buf](int at, int v) {

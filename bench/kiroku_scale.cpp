@@ -81,14 +81,18 @@ void line(const QString &name, double ms, double handMs = -1)
 }
 
 // The class at a glance by hand: the sets by child, drill and kind, and the
-// time on the answers by child, drill and kind.
+// time on the problems by child, drill and kind. A problem's time is its last
+// answer's (the longest), at most 5 minutes, as the view counts it: the
+// answers are grouped by problem first.
 void handSummary(const QSqlDatabase &db, const QString &klass, const kiroku::TimeBounds &b)
 {
     drain(db, u"SELECT child_number, program, kind, count(*), max(ended_at) FROM sets WHERE class_name = ? "
               "AND ended_at >= ? AND ended_at < ? GROUP BY child_number, program, kind"_s,
           {klass, b.start, b.end});
-    drain(db, u"SELECT child_number, program, kind, sum(CASE WHEN ms > 300000 THEN 300000 ELSE ms END), "
-              "max(answered_at) FROM answers WHERE class_name = ? AND answered_at >= ? AND answered_at < ? "
+    drain(db, u"SELECT child_number, program, kind, sum(ms), max(last_at) FROM ("
+              "SELECT child_number, program, kind, CASE WHEN max(ms) > 300000 THEN 300000 ELSE max(ms) END AS ms, "
+              "max(answered_at) AS last_at FROM answers WHERE class_name = ? AND answered_at >= ? "
+              "AND answered_at < ? GROUP BY child_number, program, kind, COALESCE(set_id, id), problem_number) AS p "
               "GROUP BY child_number, program, kind"_s,
           {klass, b.start, b.end});
 }

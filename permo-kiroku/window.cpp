@@ -1408,12 +1408,17 @@ void MainWindow::deleteOldRecords()
     if (byDay->isChecked())
         scope.before = before->date();
     scope.classList = classList->isChecked();
+    // Counting and deleting, each on the query thread with the window going on.
     using Counted = std::pair<std::optional<DeleteCounts>, QueryError>;
-    const std::optional<Counted> counted = await<Counted>(u"countToDelete"_s, [scope](const QSqlDatabase &db) {
-        QueryError error;
-        std::optional<DeleteCounts> counts = countToDelete(db, scope, &error);
-        return Counted{counts, error};
-    });
+    using Step = std::optional<DeleteCounts> (*)(const QSqlDatabase &, const DeleteScope &, QueryError *);
+    const auto onQueryThread = [this, scope](const QString &what, Step step) {
+        return await<Counted>(what, [scope, step](const QSqlDatabase &db) {
+            QueryError error;
+            std::optional<DeleteCounts> counts = step(db, scope, &error);
+            return Counted{counts, error};
+        });
+    };
+    const std::optional<Counted> counted = onQueryThread(u"countToDelete"_s, countToDelete);
     if (!counted)
         return;
     const std::optional<DeleteCounts> &counts = counted->first;
@@ -1437,11 +1442,7 @@ void MainWindow::deleteOldRecords()
         say(u"削除をやめました。"_s);
         return;
     }
-    const std::optional<Counted> deleted = await<Counted>(u"deleteRecords"_s, [scope](const QSqlDatabase &db) {
-        QueryError error;
-        std::optional<DeleteCounts> done = deleteRecords(db, scope, &error);
-        return Counted{done, error};
-    });
+    const std::optional<Counted> deleted = onQueryThread(u"deleteRecords"_s, deleteRecords);
     if (!deleted)
         return;
     const std::optional<DeleteCounts> &done = deleted->first;

@@ -1,6 +1,7 @@
 #include "permo-kiroku/csv.h"
 
 #include "kit/base/days.h"
+#include "kit/base/library.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -13,7 +14,6 @@
 #include <postgresql/libpq-fe.h>
 #include <sqlite3.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <limits>
@@ -448,26 +448,20 @@ struct SqliteApi {
     bool loaded = false;
 };
 
-template <class F>
-bool resolve(void *library, const char *name, F &f)
-{
-    f = reinterpret_cast<F>(dlsym(library, name));
-    return f != nullptr;
-}
-
 const SqliteApi &sqliteApi()
 {
     static const SqliteApi api = [] {
         SqliteApi a;
-        void *l = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        a.loaded = l && resolve(l, "sqlite3_prepare_v2", a.prepare) && resolve(l, "sqlite3_bind_text", a.bindText) &&
-                   resolve(l, "sqlite3_step", a.step) && resolve(l, "sqlite3_column_type", a.columnType) &&
-                   resolve(l, "sqlite3_column_text", a.columnText) && resolve(l, "sqlite3_column_blob", a.columnBlob) &&
-                   resolve(l, "sqlite3_column_bytes", a.columnBytes) &&
-                   resolve(l, "sqlite3_column_double", a.columnDouble) &&
-                   resolve(l, "sqlite3_column_text16", a.columnText16) &&
-                   resolve(l, "sqlite3_column_bytes16", a.columnBytes16) &&
-                   resolve(l, "sqlite3_finalize", a.finalize) && resolve(l, "sqlite3_errmsg", a.errmsg);
+        kit::Library library(u"libsqlite3.so.0"_s, kit::Library::Opening::AlreadyLoaded);
+        a.loaded = library.load({kit::symbol("sqlite3_prepare_v2", a.prepare), kit::symbol("sqlite3_bind_text", a.bindText),
+                                 kit::symbol("sqlite3_step", a.step), kit::symbol("sqlite3_column_type", a.columnType),
+                                 kit::symbol("sqlite3_column_text", a.columnText),
+                                 kit::symbol("sqlite3_column_blob", a.columnBlob),
+                                 kit::symbol("sqlite3_column_bytes", a.columnBytes),
+                                 kit::symbol("sqlite3_column_double", a.columnDouble),
+                                 kit::symbol("sqlite3_column_text16", a.columnText16),
+                                 kit::symbol("sqlite3_column_bytes16", a.columnBytes16),
+                                 kit::symbol("sqlite3_finalize", a.finalize), kit::symbol("sqlite3_errmsg", a.errmsg)});
         return a;
     }();
     return api;
@@ -583,12 +577,12 @@ const PqApi &pqApi()
 {
     static const PqApi api = [] {
         PqApi a;
-        void *l = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
-        a.loaded = l && resolve(l, "PQexec", a.exec) && resolve(l, "PQresultStatus", a.resultStatus) &&
-                   resolve(l, "PQresultErrorMessage", a.resultErrorMessage) && resolve(l, "PQclear", a.clear) &&
-                   resolve(l, "PQgetCopyData", a.getCopyData) && resolve(l, "PQgetResult", a.getResult) &&
-                   resolve(l, "PQfreemem", a.freemem) && resolve(l, "PQescapeLiteral", a.escapeLiteral) &&
-                   resolve(l, "PQerrorMessage", a.errorMessage);
+        kit::Library library(u"libpq.so.5"_s, kit::Library::Opening::AlreadyLoaded);
+        a.loaded = library.load({kit::symbol("PQexec", a.exec), kit::symbol("PQresultStatus", a.resultStatus),
+                                 kit::symbol("PQresultErrorMessage", a.resultErrorMessage), kit::symbol("PQclear", a.clear),
+                                 kit::symbol("PQgetCopyData", a.getCopyData), kit::symbol("PQgetResult", a.getResult),
+                                 kit::symbol("PQfreemem", a.freemem), kit::symbol("PQescapeLiteral", a.escapeLiteral),
+                                 kit::symbol("PQerrorMessage", a.errorMessage)});
         return a;
     }();
     return api;

@@ -6,7 +6,7 @@
 
 namespace kit {
 
-Library::Library(QString fileName) : m_fileName(std::move(fileName)) {}
+Library::Library(QString fileName, Opening opening) : m_fileName(std::move(fileName)), m_opening(opening) {}
 
 // The library stays loaded to the end of the program: a thread of a library
 // may still run when statics are destroyed.
@@ -18,7 +18,8 @@ bool Library::load(std::initializer_list<Symbol> symbols)
     if (m_state != State::NotTried)
         return m_state == State::Loaded;
     m_state = State::Failed;
-    void *handle = dlopen(m_fileName.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    const int flags = RTLD_NOW | RTLD_LOCAL | (m_opening == Opening::AlreadyLoaded ? RTLD_NOLOAD : 0);
+    void *handle = dlopen(m_fileName.toLocal8Bit().constData(), flags);
     if (!handle) {
         const char *text = dlerror();
         m_why = text ? QString::fromLocal8Bit(text) : m_fileName;

@@ -13,8 +13,11 @@ namespace kit {
 
 class Library {
 public:
+    // How load() opens it: as the dynamic loader finds it, or only the copy
+    // another part of the program (a Qt plugin) has loaded already.
+    enum class Opening { Load, AlreadyLoaded };
     // The library's file name as the dynamic loader finds it ("libpulse.so.0").
-    explicit Library(QString fileName);
+    explicit Library(QString fileName, Opening opening = Opening::Load);
     ~Library();
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
@@ -39,6 +42,7 @@ private:
     enum class State { NotTried, Loaded, Failed };
     mutable std::mutex m_mutex;
     QString m_fileName;
+    Opening m_opening;
     State m_state = State::NotTried;
     QString m_why;
 };

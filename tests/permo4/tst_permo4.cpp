@@ -288,6 +288,11 @@ private slots:
             start();
         else
             clickKind(syurui);
+        // A quantity that fills its width has no aligning blanks (10 ha, one
+        // problem in twenty of the integer-only kind); draw again until the
+        // blanks are there to be trimmed.
+        for (int tries = 0; tries < 200 && !form->problems().mondaimoji.startsWith(u' '); ++tries)
+            start();
         const permo4::Mondai m = form->problems();
         QVERIFY(m.mondaimoji.startsWith(u' '));
         const QString typed = how == u"blanks"_s ? m.kotaemoji

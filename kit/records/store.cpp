@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -75,16 +74,32 @@ QString conninfoValue(const QString &value)
     return u'\'' + v + u'\'';
 }
 
+// The length of a leading "scheme://" (a letter, then letters, digits, "+",
+// "." or "-"), or -1. Written out rather than as a regular expression, which
+// would load the regular expression library into every program with a store.
+qsizetype schemeLength(QStringView url, bool upperCaseToo)
+{
+    const auto letter = [upperCaseToo](QChar c) {
+        return (c >= u'a' && c <= u'z') || (upperCaseToo && c >= u'A' && c <= u'Z');
+    };
+    if (url.isEmpty() || !letter(url[0]))
+        return -1;
+    qsizetype i = 1;
+    while (i < url.size()
+           && (letter(url[i]) || (url[i] >= u'0' && url[i] <= u'9') || url[i] == u'+' || url[i] == u'.'
+               || url[i] == u'-'))
+        ++i;
+    return url.mid(i).startsWith("://"_L1) ? i + 3 : -1;
+}
+
 } // namespace
 
 QString redactedUrl(const QString &url)
 {
-    static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
-    const QRegularExpressionMatch m = scheme.match(url);
-    if (!m.hasMatch())
+    const qsizetype start = schemeLength(url, true);
+    if (start < 0)
         return url;
     QString s = url;
-    const qsizetype start = m.capturedEnd();
     // The user information ends at the last "@": a password may hold any
     // sign, and masking too much is better than showing a part of it.
     qsizetype rest = start;
@@ -188,7 +203,7 @@ StoreAddress parseStoreUrl(const QString &url)
         path = path.mid(7);
     else if (path.startsWith("file:"_L1))
         path = QUrl(path).toLocalFile();
-    else if (QRegularExpression(u"^[a-z][a-z0-9+.-]*://"_s).match(path).hasMatch()) {
+    else if (schemeLength(path, false) >= 0) {
         a.error = u"この種類の保存先は使えません: %1（ファイルか postgresql:// です）"_s.arg(url);
         return a;
     }

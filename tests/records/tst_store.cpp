@@ -116,6 +116,9 @@ void TestStore::storeUrls_data()
     QTest::newRow("socket folder") << u"postgresql:///permo?host=/run/pg&user=t"_s << true << u"/run/pg|-1|t||permo"_s << true;
     QTest::newRow("no database") << u"postgresql://db.school/"_s << true << u"db.school|-1|||"_s << false;
     QTest::newRow("other engine") << u"mysql://db/permo"_s << false << QString() << false;
+    QTest::newRow("other engine, signs in its name") << u"svn+ssh.v-2://db/permo"_s << false << QString() << false;
+    QTest::newRow("relative path") << u"kiroku/3-1.sqlite"_s << false << QDir::current().absoluteFilePath(u"kiroku/3-1.sqlite"_s) << true;
+    QTest::newRow("not a scheme before ://") << u"2x://k.db"_s << false << QDir::current().absoluteFilePath(u"2x:/k.db"_s) << true;
     QTest::newRow("empty") << QString() << false << QString() << false;
 }
 

@@ -610,11 +610,17 @@ bool MainWindow::openStore(const QString &url, bool teacherName)
     }
     std::optional<QString> password;
     std::unique_ptr<Store> store;
+    std::unique_ptr<QueryThread> queries;
     for (;;) {
+        // Opened on the query thread first, where an upgrade of an old store
+        // runs with the window going on; here, it is current by then.
+        queries = std::make_unique<QueryThread>(tryUrl, password);
         store = std::make_unique<Store>(tryUrl, Store::Role::Teacher);
         if (password)
             store->setPassword(*password);
-        const QString why = kiroku::openStore(*store, false);
+        QString why = awaitOpening(*queries);
+        if (why.isEmpty())
+            why = kiroku::openStore(*store, false);
         if (why.isEmpty())
             break;
         const Trouble trouble = explain(why, store->address(), password.value_or(QString()));
@@ -640,7 +646,8 @@ bool MainWindow::openStore(const QString &url, bool teacherName)
     dropQueries();
     m_queries.reset();
     m_store = std::move(store);
-    m_queries = std::make_unique<QueryThread>(m_store->database(), this);
+    m_queries = std::move(queries);
+    m_queries->setParent(this);
     m_queries->setObjectName(u"queries"_s);
     connect(m_queries.get(), &QueryThread::finished, this, &MainWindow::showBusy);
     m_storeLabel->setText(u"保存先: "_s + storePlace(m_store->address()));
@@ -674,6 +681,32 @@ void MainWindow::chooseStore()
         this, u"きろくのファイル (*.sqlite *.sqlite3 *.db);;すべてのファイル (*)"_s);
     if (!file.isEmpty())
         openStore(file);
+}
+
+QString MainWindow::awaitOpening(QueryThread &queries)
+{
+    // Most stores open at once; one that takes longer (an upgrade, a slow
+    // server) is shown as being opened, the window going on meanwhile.
+    if (!queries.waitOpened(50)) {
+        const QString said = m_messageLine->text();
+        const QPalette colours = m_messageLine->palette();
+        say(u"保存先を開いています…"_s);
+        m_acting = true;
+        enableButtons();
+        m_tabs->setCursor(Qt::BusyCursor);
+        QEventLoop loop;
+        connect(&queries, &QueryThread::opened, &loop, &QEventLoop::quit);
+        if (!queries.waitOpened(0))
+            loop.exec();
+        m_acting = false;
+        enableButtons();
+        showBusy();
+        if (m_messageLine->text() == u"保存先を開いています…"_s) {
+            m_messageLine->setPalette(colours);
+            m_messageLine->setText(said);
+        }
+    }
+    return queries.openError();
 }
 
 bool MainWindow::loading() const

@@ -113,6 +113,9 @@ private:
     void fillDeliveries(const std::optional<QList<Delivery>> &list, const QString &error);
     void fillClassBox();
     void say(const QString &text, bool trouble = false);
+    // Until `queries` has tried to open its store (the window going on, its
+    // buttons held, once that takes a while): empty, or why it did not open.
+    QString awaitOpening(QueryThread &queries);
     // Drops every query asked for: its answer is for a question no longer asked.
     void dropQueries();
     // The tab in front greyed with a busy cursor while its page is read.

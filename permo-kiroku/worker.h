@@ -3,15 +3,20 @@
 // over years of answers never stops the window: one thread with its own
 // connection to the same store, running one job at a time in the order they
 // were asked for. A job is a function of that connection; what it returns is
-// run back on the window's thread.
+// run back on the window's thread. The thread opens the store first, so that
+// an upgrade of an old store (new indexes over years of answers) runs there
+// too.
 #include <QObject>
 #include <QSqlDatabase>
+#include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kiroku {
 
@@ -47,13 +52,19 @@ public:
         std::shared_ptr<State> m_state;
     };
 
-    // Starts the thread with a copy of `db`'s connection made there (the same
-    // engine, file or server, user and password).
-    explicit QueryThread(const QSqlDatabase &db, QObject *parent = nullptr);
+    // Starts the thread, which opens the store at `url` as the teacher (with
+    // `password` where one was typed), upgrading it where it is older, and
+    // keeps that connection for the jobs.
+    QueryThread(const QString &url, const std::optional<QString> &password, QObject *parent = nullptr);
     // Lets the job that is running end, skips the others, and closes the
     // thread's connection.
     ~QueryThread() override;
 
+    // Waits up to `ms` milliseconds for the store to be opened; true once it
+    // was tried (openError() tells how it went).
+    bool waitOpened(int ms);
+    // Empty when the store opened, else why not. Valid once it was tried.
+    QString openError() const;
     // Queues a job named `what` (a name for tests and for the log).
     Ticket post(const QString &what, Job job);
 
@@ -64,7 +75,16 @@ public:
         Reply reply;
     };
 
+    // Shared with the thread: how the opening went.
+    struct Opening {
+        mutable QMutex mutex;
+        QWaitCondition tried;
+        bool done = false;
+        QString error;
+    };
 signals:
+    // The store was opened, or could not be (the error), on the thread.
+    void opened(const QString &error);
     // A job begins on the thread (sent on to the window's thread).
     void started(const QString &what);
     // A job's reply was run, or dropped.
@@ -74,6 +94,7 @@ private:
     void answered(const Answer &answer);
 
     std::shared_ptr<std::atomic_bool> m_stopping;
+    std::shared_ptr<Opening> m_opening;
     QThread m_thread;
     QueryRunner *m_runner;
 };

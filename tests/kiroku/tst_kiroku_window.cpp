@@ -7,6 +7,7 @@
 #include "kit/dialogs/canvas.h"
 #include "kit/controls/controls.h"
 #include "kit/app/startup.h"
+#include "kit/records/schema.h"
 #include "permo-kiroku/chart.h"
 #include "permo-kiroku/print.h"
 #include "permo-kiroku/window.h"
@@ -682,6 +683,85 @@ private slots:
         QCOMPARE(dialogs->shown.size(), 2);
     }
 
+    // The fixture with its class 3-1 copied 12,000 times (some hundred
+    // thousand answers), made once; empty when it could not be made.
+    QString bigStore()
+    {
+        const QString big = dir.filePath(u"big.sqlite"_s);
+        if (QFile::exists(big))
+            return big;
+        if (!QFile::copy(store, dir.filePath(u"big-making.sqlite"_s)))
+            return {};
+        const QString why = multiplyClass(dir.filePath(u"big-making.sqlite"_s), 12000);
+        if (!why.isEmpty()) {
+            qWarning("%s", qPrintable(why));
+            return {};
+        }
+        return QFile::rename(dir.filePath(u"big-making.sqlite"_s), big) ? big : QString();
+    }
+
+    // A store of the last revision but one, as the drills leave it: the
+    // teacher's view builds its indexes on opening, which takes a while on
+    // years of answers. The window goes on meanwhile (a timer every 10 ms
+    // never waits more than 100 ms) and says what it does, then shows the
+    // store, upgraded.
+    void oldStoreUpgradedWithTheWindowGoingOn()
+    {
+        const QString big = bigStore();
+        QVERIFY(!big.isEmpty());
+        const QString old = dir.filePath(u"old.sqlite"_s);
+        QFile::remove(old);
+        QVERIFY(QFile::copy(big, old));
+        {
+            kit::records::Store s(old, kit::records::Store::Role::Teacher);
+            QCOMPARE(s.open(), kit::records::Store::Status::Open);
+            QSqlQuery q(s.database());
+            for (const char *index : {"answers_by_class", "answers_by_time", "sets_by_class", "sets_by_time"})
+                QVERIFY2(q.exec(u"DROP INDEX %1"_s.arg(QLatin1StringView(index))), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec(QString::fromStdString(kit::records::schema::markRevision(4))));
+        }
+
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        QStringList said;
+        connect(control<QLineEdit>("messageLine"), &QLineEdit::textChanged, this,
+                [&said](const QString &text) { said << text; });
+        bool storeButtonHeld = false;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (!said.isEmpty() && said.last() == u"保存先を開いています…"_s)
+                storeButtonHeld = storeButtonHeld || !control<QPushButton>("storeButton")->isEnabled();
+        });
+        QElapsedTimer opening;
+        opening.start();
+        sinceTick.start();
+        ticker.start();
+        look.start();
+        QVERIFY(window->openStore(old));
+        const qint64 openMs = opening.elapsed();
+        QTest::qWait(30); // a tick after a window that stood still
+        ticker.stop();
+        look.stop();
+        QVERIFY2(openMs >= 200, qPrintable(u"the upgrade took only %1 ms"_s.arg(openMs)));
+        QVERIFY2(longestGap <= 100, qPrintable(u"the window stood still for %1 ms"_s.arg(longestGap)));
+        QVERIFY2(said.contains(u"保存先を開いています…"_s), qPrintable(said.join(u'\n')));
+        QVERIFY(storeButtonHeld);
+        QVERIFY(control<QPushButton>("storeButton")->isEnabled());
+        QCOMPARE(window->klass(), u"3-1"_s);
+
+        kit::records::Store s(old, kit::records::Store::Role::Teacher);
+        QCOMPARE(s.open(), kit::records::Store::Status::Open);
+        QSqlQuery q(s.database());
+        QVERIFY(q.exec(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                       "('answers_by_class', 'answers_by_time', 'sets_by_class', 'sets_by_time')"_s));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 4);
+    }
+
     // The jobs the window's query thread began, by name, from now on.
     std::unique_ptr<QSignalSpy> watchQueries()
     {
@@ -757,11 +837,8 @@ private slots:
     // class is never shown.
     void windowGoesOnDuringASlowRead()
     {
-        const QString big = dir.filePath(u"big.sqlite"_s);
-        QFile::remove(big);
-        QVERIFY(QFile::copy(store, big));
-        QString why = multiplyClass(big, 12000);
-        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const QString big = bigStore();
+        QVERIFY(!big.isEmpty());
         // The read itself is slow, or this shows nothing.
         const kiroku::Range later{QDate(2026, 9, 2), fixture::kTerm.to};
         qint64 readMs = 0;

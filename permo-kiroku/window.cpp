@@ -1198,7 +1198,18 @@ void MainWindow::fillDeliveries(const std::optional<QList<Delivery>> &list, cons
     m_deliveryTable->resizeRowsToContents();
     const QStringList warnings = deliveryWarnings(*list);
     if (!warnings.isEmpty()) {
-        m_deliveryWarning->setText(u"注意（「届いた記録」）: "_s + warnings.join(u'\n'));
+        // Under every page: a school's forty machines would push the class
+        // off a small screen, so past two the rest are counted, and the
+        // page of deliveries (and the hint of this line) has them all.
+        constexpr int kShown = 2;
+        QString text = u"注意（「届いた記録」）: "_s;
+        if (warnings.size() <= kShown)
+            text += warnings.join(u'\n');
+        else
+            text += warnings.first() + u"\nほかに %1 件の注意があります（「届いた記録」のページに、マシンごとにあります）。"_s
+                                            .arg(warnings.size() - 1);
+        m_deliveryWarning->setText(text);
+        m_deliveryWarning->setToolTip(warnings.size() <= kShown ? QString() : warnings.join(u'\n'));
         m_deliveryWarning->show();
     }
 }

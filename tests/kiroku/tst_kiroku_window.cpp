@@ -472,6 +472,26 @@ private slots:
                      warning->text().contains(u"PC-02"_s) && !warning->text().contains(u"PC-03"_s),
                  qPrintable(warning->text()));
 
+        // A computer room's worth of machines with records set aside: two
+        // lines under the pages at most, the rest counted, all in the hint.
+        QVERIFY(teacher.open() == kit::records::Store::Status::Open);
+        for (int machine = 10; machine < 40; ++machine) {
+            QSqlQuery add(teacher.database());
+            add.prepare(u"INSERT INTO deliveries (id, delivered_at, machine, account, records, set_aside) "
+                        "VALUES (?, '2026-12-12T06:00:00.000Z', ?, 'student', 3, 1)"_s);
+            add.addBindValue(u"d-%1"_s.arg(machine));
+            add.addBindValue(u"PC-%1"_s.arg(machine));
+            QVERIFY2(add.exec(), qPrintable(add.lastError().text()));
+        }
+        teacher.close();
+        openOnFixture();
+        QCOMPARE(warning->text().count(u'\n'), 1);
+        QVERIFY2(warning->text().contains(u"ほかに 31 件の注意があります"_s), qPrintable(warning->text()));
+        QVERIFY(warning->toolTip().contains(u"PC-39（student）"_s) && warning->toolTip().contains(u"PC-02"_s));
+        QVERIFY(teacher.open() == kit::records::Store::Status::Open);
+        QVERIFY(QSqlQuery(teacher.database()).exec(u"DELETE FROM deliveries WHERE id LIKE 'd-%'"_s));
+        teacher.close();
+
         // Gone when the store has nothing to warn of.
         QVERIFY(teacher.open() == kit::records::Store::Status::Open);
         QVERIFY(QSqlQuery(teacher.database()).exec(u"DELETE FROM deliveries WHERE set_aside > 0 OR machine = 'PC-02'"_s));

@@ -9,11 +9,15 @@
 #    the database's own client exporting the same query (sqlite3 -csv, psql
 #    \copy ... to stdout csv), with the peak memory of each, and checks that
 #    the two files hold the same rows;
-#  - adds a drill's records on another connection while an export runs.
+#  - adds a drill's records on another connection while an export runs;
+#  - takes the window through a teacher's steps under Xvfb at 1024 x 768
+#    (bench_kiroku_window): how long each takes and the longest the window
+#    stood still.
 #
 # Settings (environment): BUILD_DIR (default build-bench), STORES ("small a b";
 # add c for the five years: about 10 GB and half an hour to make), RUNS (3),
-# STORE_DIR ($BUILD_DIR/stores), ENGINES ("sqlite pg").
+# STORE_DIR ($BUILD_DIR/stores), ENGINES ("sqlite pg"), BENCH_DISPLAY (the
+# Xvfb display number, 94).
 # PostgreSQL: PG_SOCKET and PG_PORT of a running server where the role
 # postgres may log in over its socket (tools/records-postgresql.sql is run
 # for each store's database); without PG_SOCKET a throw-away cluster is made
@@ -35,21 +39,30 @@ report=$results/kiroku.txt
 say() { echo "$*" | tee -a "$report"; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target make_stores bench_kiroku_scale permo-kiroku
+cmake --build "$build" -j2 --target make_stores bench_kiroku_scale bench_kiroku_window permo-kiroku
 
 bench=$root/$build/bench
 kiroku=$root/$build/bin/permo-kiroku
 export TZ=${TZ:-Asia/Tokyo} QT_QPA_PLATFORM=offscreen
 
-# --- PostgreSQL --------------------------------------------------------------
+# --- An X server for the window, and PostgreSQL -------------------------------
 ownCluster=
+xvfb=
+cleanUp() {
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  [[ -n $ownCluster ]] && tools/pg-test-cluster.sh stop "$ownCluster"
+  return 0
+}
+trap cleanUp EXIT
+display=${BENCH_DISPLAY:-94}
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$results/xvfb-kiroku.log" 2>&1 &
+xvfb=$!
 if [[ " ${engines[*]} " == *" pg "* ]]; then
   if [[ -z ${PG_SOCKET:-} ]]; then
     ownCluster=/tmp/bench-kiroku-pg-$$
     tools/pg-test-cluster.sh start "$ownCluster" >/dev/null
     PG_SOCKET=$ownCluster
     PG_PORT=5432
-    trap 'tools/pg-test-cluster.sh stop "$ownCluster"' EXIT
   fi
   PG_PORT=${PG_PORT:-5432}
 fi
@@ -124,6 +137,10 @@ for size in "${stores[@]}"; do
     rm -f "$file" "$file.client"
 
     "$bench/bench_kiroku_scale" "$u" --deliver-during-export | tee -a "$report"
+
+    say "the window (Xvfb, 1024 x 768):"
+    DISPLAY=:$display QT_QPA_PLATFORM=xcb "$bench/bench_kiroku_window" "$u" --class "$klass" --next "$next" \
+      2>/dev/null | tee -a "$report"
   done
 done
 say ""

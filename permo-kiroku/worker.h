@@ -6,9 +6,9 @@
 // run back on the window's thread. The thread opens the store first, so that
 // an upgrade of an old store (new indexes over years of answers) runs there
 // too.
+#include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
-#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>

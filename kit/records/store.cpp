@@ -75,8 +75,9 @@ QString conninfoValue(const QString &value)
 }
 
 // The length of a leading "scheme://" (a letter, then letters, digits, "+",
-// "." or "-"), or -1. Written out rather than as a regular expression, which
-// would load the regular expression library into every program with a store.
+// "." or "-"), or -1. Written out rather than as a regular expression, whose
+// compiling and matching paged in half a megabyte of the regular expression
+// library in every program that opens a store.
 qsizetype schemeLength(QStringView url, bool upperCaseToo)
 {
     const auto letter = [upperCaseToo](QChar c) {

@@ -688,23 +688,10 @@ QString MainWindow::awaitOpening(QueryThread &queries)
     // Most stores open at once; one that takes longer (an upgrade, a slow
     // server) is shown as being opened, the window going on meanwhile.
     if (!queries.waitOpened(50)) {
-        const QString said = m_messageLine->text();
-        const QPalette colours = m_messageLine->palette();
-        say(u"保存先を開いています…"_s);
-        m_acting = true;
-        enableButtons();
-        m_tabs->setCursor(Qt::BusyCursor);
         QEventLoop loop;
         connect(&queries, &QueryThread::opened, &loop, &QEventLoop::quit);
         if (!queries.waitOpened(0))
-            loop.exec();
-        m_acting = false;
-        enableButtons();
-        showBusy();
-        if (m_messageLine->text() == u"保存先を開いています…"_s) {
-            m_messageLine->setPalette(colours);
-            m_messageLine->setText(said);
-        }
+            holdWhile(loop, u"保存先を開いています…"_s);
     }
     return queries.openError();
 }
@@ -760,23 +747,29 @@ std::optional<T> MainWindow::await(const QString &what, std::function<T(const QS
                 loop.quit();
             };
         });
+    holdWhile(loop, u"読み込み中…"_s);
+    // Ended without its result (the program ends): the result must not come.
+    ticket.drop();
+    return result;
+}
+
+void MainWindow::holdWhile(QEventLoop &loop, const QString &message)
+{
     const QString said = m_messageLine->text();
     const QPalette colours = m_messageLine->palette();
-    say(u"読み込み中…"_s);
+    say(message);
     m_acting = true;
     enableButtons();
     showBusy();
     loop.exec();
-    // Ended without its result (the program ends): the result must not come.
-    ticket.drop();
     m_acting = false;
     enableButtons();
     showBusy();
-    if (m_messageLine->text() == u"読み込み中…"_s) {
+    // What was said before comes back, unless something else was said meanwhile.
+    if (m_messageLine->text() == message) {
         m_messageLine->setPalette(colours);
         m_messageLine->setText(said);
     }
-    return result;
 }
 
 void MainWindow::askAgain()

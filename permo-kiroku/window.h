@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -113,6 +114,8 @@ private:
     void fillDeliveries(const std::optional<QList<Delivery>> &list, const QString &error);
     void fillClassBox();
     void say(const QString &text, bool trouble = false);
+    // Runs `loop` saying `message`, with the buttons held and a busy cursor.
+    void holdWhile(QEventLoop &loop, const QString &message);
     // Until `queries` has tried to open its store (the window going on, its
     // buttons held, once that takes a while): empty, or why it did not open.
     QString awaitOpening(QueryThread &queries);

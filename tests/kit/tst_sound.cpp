@@ -49,6 +49,9 @@ using namespace testsupport;
 
 namespace {
 
+// The box a drill shows, once, when there is nowhere to play its sounds.
+const QString kNoDevice = QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。");
+
 // A freeze of the main thread cannot be noticed by the main thread: this
 // thread aborts the test program, naming what froze, unless it is ended in time.
 class Watchdog {
@@ -606,7 +609,6 @@ void TestSound::everyFileComesBack()
     const std::optional<bool> output = serverAnswers();
     if (!output)
         QSKIP("pactl is needed to tell whether a sound server is there");
-    const QString noDevice = QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。");
     int connected = 0;
     qint64 slowest = 0;
     {
@@ -628,7 +630,7 @@ void TestSound::everyFileComesBack()
             QTest::qWait(100);
         }
         if (!*output)
-            QTRY_VERIFY(dialogs.texts().contains(noDevice));
+            QTRY_VERIFY(dialogs.texts().contains(kNoDevice));
         player.reset();
         QTest::qWait(50);
     }
@@ -639,7 +641,7 @@ void TestSound::everyFileComesBack()
     QStringList others = texts;
     for (const QString &e : fileErrors)
         others.removeOne(e);
-    QCOMPARE(others, *output ? QStringList() : QStringList{noDevice});
+    QCOMPARE(others, *output ? QStringList() : QStringList{kNoDevice});
     if (outcome == Outcome::Plays) {
         QVERIFY2(fileErrors.isEmpty(), qPrintable(fileErrors.join(u'\n')));
         QCOMPARE(connected, *output ? 3 : 0);
@@ -764,13 +766,12 @@ void TestSound::noServerToldOnceThenUsedWhenItComes()
     if (!qEnvironmentVariableIsSet(kChildVariable))
         return runInChild("noServerToldOnceThenUsedWhenItComes");
     Watchdog watchdog("the missing server test", 90);
-    const QString noDevice = QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。");
     Drill drill(kLong);
     drill.right();
     drill.wrong();
     drill.right();
     QCOMPARE(drill.counters, 3);
-    QTRY_COMPARE(drill.dialogs.texts(), QStringList{noDevice});
+    QTRY_COMPARE(drill.dialogs.texts(), QStringList{kNoDevice});
     QCOMPARE(drill.player.lastSound().samples, kLongTone);
 
     write(drill.dir.filePath(QStringLiteral("batu1.wav")), kGood.left(40));
@@ -908,13 +909,12 @@ void TestSound::missingLibraryIsNoDevice()
     kit::SoundPlayer::useSoundLibrary(library);
     const auto usual = qScopeGuard([] { kit::SoundPlayer::useSoundLibrary({}); });
 
-    const QString noDevice = QStringLiteral("音を出す装置が見つかりません。音を出さずに続けます。");
     Drill drill(kLong);
     drill.right();
     drill.wrong();
     drill.right();
     QCOMPARE(drill.counters, 3);
-    QTRY_COMPARE(drill.dialogs.texts(), QStringList{noDevice});
+    QTRY_COMPARE(drill.dialogs.texts(), QStringList{kNoDevice});
     write(drill.dir.filePath(QStringLiteral("batu1.wav")), kGood.left(40));
     drill.wrong();
     QTest::qWait(300);
